@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Workstation.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class frmLogin;
+}
+class QTimer;
+
+namespace vireo {
+
+// The login screen: the workstation's local files, the mode (Server or Client), the
+// "Data Server:" box and the user's number, name and password.
+class frmLogin : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmLogin(const LocalFiles &files = LocalFiles(), QWidget *parent = nullptr);
+    ~frmLogin() override;
+
+    // Reads the local files into the screen, creating what is missing.
+    void loadFromFiles();
+    // After a log off: number, name and password emptied, focus in the number box.
+    void resetForLogOff();
+
+    LoginMode mode() const;
+    static QString versionText();
+
+signals:
+    void loginSucceeded();
+    void exitRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setUpFields();
+    void showClock();
+    void toggleModeLabel();
+    void switchMode();
+    void setServerEditable(bool editable);
+    void login();
+
+    std::unique_ptr<Ui::frmLogin> ui;
+    LocalFiles m_files;
+    QTimer *m_clock;
+};
+
+} // namespace vireo

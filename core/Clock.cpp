@@ -1,0 +1,35 @@
+#include "Clock.h"
+
+namespace vireo {
+
+namespace {
+QDateTime g_fixed;
+}
+
+QDateTime Clock::now()
+{
+    return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTime();
+}
+
+void Clock::setFixed(const QDateTime &moment)
+{
+    g_fixed = moment;
+}
+
+void Clock::advance(qint64 milliseconds)
+{
+    if (g_fixed.isValid())
+        g_fixed = g_fixed.addMSecs(milliseconds);
+}
+
+void Clock::reset()
+{
+    g_fixed = QDateTime();
+}
+
+bool Clock::isFixed()
+{
+    return g_fixed.isValid();
+}
+
+} // namespace vireo

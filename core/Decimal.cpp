@@ -1,0 +1,85 @@
+#include "Decimal.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <cmath>
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+std::optional<Decimal> Decimal::parse(const QString &input)
+{
+    const QString text = input.trimmed();
+    static const QRegularExpression plain(u"^([+-]?)(\\d*)(?:\\.(\\d*))?$"_s);
+    const auto m = plain.match(text);
+    if (m.hasMatch() && (!m.captured(2).isEmpty() || !m.captured(3).isEmpty())) {
+        const QString whole = m.captured(2);
+        QString fraction = m.captured(3);
+        if (whole.size() > 14)
+            return std::nullopt;
+        // Keep four places, rounding the fifth and later half away from zero.
+        const bool roundUp = fraction.size() > 4 && fraction.at(4) >= u'5';
+        fraction = fraction.left(4).leftJustified(4, u'0');
+        qint64 units = whole.toLongLong() * Scale + fraction.toLongLong() + (roundUp ? 1 : 0);
+        if (m.captured(1) == u"-"_s)
+            units = -units;
+        return Decimal(units);
+    }
+    // Exponent forms come from floating-point columns; the value is rounded to four places.
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 9.0e14)
+        return std::nullopt;
+    return Decimal(qint64(std::llround(value * Scale)));
+}
+
+std::optional<Decimal> Decimal::fromVariant(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return fromInt(value.toLongLong());
+    case QMetaType::Bool:
+        return fromInt(value.toBool() ? 1 : 0);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return parse(QString::number(value.toDouble(), 'g', 17));
+    default:
+        return parse(value.toString());
+    }
+}
+
+qint64 Decimal::roundedToWhole() const
+{
+    const qint64 half = Scale / 2;
+    return m_units >= 0 ? (m_units + half) / Scale : -((-m_units + half) / Scale);
+}
+
+QString Decimal::toString(int decimals) const
+{
+    decimals = std::clamp(decimals, 0, 4);
+    qint64 step = 1;
+    for (int i = decimals; i < 4; ++i)
+        step *= 10;
+    const qint64 magnitude = m_units < 0 ? -m_units : m_units;
+    const qint64 rounded = (magnitude + step / 2) / step; // in units of 10^-decimals
+    qint64 divisor = 1;
+    for (int i = 0; i < decimals; ++i)
+        divisor *= 10;
+    QString text = QString::number(rounded / divisor);
+    if (decimals > 0)
+        text += u'.' + QString::number(rounded % divisor).rightJustified(decimals, u'0');
+    if (m_units < 0 && rounded != 0)
+        text.prepend(u'-');
+    return text;
+}
+
+} // namespace vireo

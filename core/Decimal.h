@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace vireo {
+
+// An exact decimal amount held as ten-thousandths in 64 bits (up to about 922 billion), for
+// money and quantities that must add up to the last digit.
+class Decimal
+{
+public:
+    static constexpr qint64 Scale = 10000;
+
+    constexpr Decimal() = default;
+    static constexpr Decimal fromUnits(qint64 units) { return Decimal(units); }
+    static constexpr Decimal fromInt(qint64 whole) { return Decimal(whole * Scale); }
+    // Reads "12", "-3.75", "1e-3", " 4.5 "; no value for text that is not a number.
+    static std::optional<Decimal> parse(const QString &text);
+    // A database or screen value: numbers and numeric text; no value for null, empty or text.
+    static std::optional<Decimal> fromVariant(const QVariant &value);
+
+    qint64 units() const { return m_units; }
+    // Rounded to `decimals` places, halves away from zero, as text with '.' ("0" format: 0).
+    QString toString(int decimals) const;
+    // Rounded to a whole number, halves away from zero.
+    qint64 roundedToWhole() const;
+    double toDouble() const { return double(m_units) / Scale; }
+
+    Decimal operator+(Decimal other) const { return Decimal(m_units + other.m_units); }
+    Decimal operator-(Decimal other) const { return Decimal(m_units - other.m_units); }
+    Decimal &operator+=(Decimal other)
+    {
+        m_units += other.m_units;
+        return *this;
+    }
+    auto operator<=>(const Decimal &) const = default;
+
+private:
+    constexpr explicit Decimal(qint64 units)
+        : m_units(units)
+    { }
+    qint64 m_units = 0;
+};
+
+} // namespace vireo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class QLineEdit;
+class QWidget;
+
+// Keyboard filters and the field behaviours every form shares.
+namespace vireo {
+
+// Each takes a typed character code and returns the code to keep; 0 discards the key.
+int DigitsOnlyKey(int key); // Backspace, digits, Enter
+int NumericKey(int key); // Backspace, digits, '.', Enter
+int SafeTextKey(int key); // all but ' * & ; : " / ,
+int SafeDateKey(int key); // all but ' * & ; : " ,
+
+enum class KeyFilterKind { DigitsOnly, Numeric, SafeText, SafeDate };
+
+// Drops the characters the filter discards as they are typed (pasted text too).
+void installKeyFilter(QLineEdit *field, KeyFilterKind kind);
+
+// Enter moves to the next field in the tab order.
+void installEnterMovesNext(QWidget *field);
+// Focus selects the whole text and turns the field light yellow; leaving turns it white.
+void installFocusHighlight(QLineEdit *field);
+// Moves the focus to the next field after `field`, as Tab would.
+void focusNextField(QWidget *field);
+
+// The light yellow of a field with the focus.
+inline constexpr const char *FocusColour = "#FFFF80";
+
+} // namespace vireo

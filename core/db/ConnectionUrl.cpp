@@ -1,0 +1,87 @@
+#include "ConnectionUrl.h"
+
+#include "DbError.h"
+
+#include <QDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+ConnectionUrl ConnectionUrl::sqlite(const QString &filePath)
+{
+    ConnectionUrl url;
+    url.engine = Engine::SQLite;
+    url.path = QDir::cleanPath(QDir(filePath).absolutePath());
+    return url;
+}
+
+ConnectionUrl ConnectionUrl::parse(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(u"sqlite://"_s)) {
+        const QString path = trimmed.mid(int(qstrlen("sqlite://")));
+        if (!path.startsWith(u'/'))
+            throw DbError(
+                DbError::Kind::Open, u"A SQLite database needs an absolute path: "_s + trimmed);
+        return sqlite(path);
+    }
+
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"postgresql"_s && scheme != u"postgres"_s))
+        throw DbError(DbError::Kind::Open,
+            u"Not a database address (sqlite:///path or postgresql://user@host/db): "_s +
+                url.toDisplayString(QUrl::RemovePassword));
+
+    ConnectionUrl result;
+    result.engine = Engine::PostgreSQL;
+    result.user = url.userName();
+    result.password = url.password();
+    result.host = url.host();
+    result.port = url.port(0);
+    result.databaseName = url.path().mid(1);
+    const QUrlQuery query(url);
+    if (query.hasQueryItem(u"host"_s))
+        result.host = query.queryItemValue(u"host"_s, QUrl::FullyDecoded);
+    if (query.hasQueryItem(u"port"_s))
+        result.port = query.queryItemValue(u"port"_s).toInt();
+    if (result.databaseName.isEmpty())
+        throw DbError(DbError::Kind::Open,
+            u"The database address names no database: "_s +
+                url.toDisplayString(QUrl::RemovePassword));
+    return result;
+}
+
+QString ConnectionUrl::toDisplayString() const
+{
+    if (engine == Engine::SQLite)
+        return u"sqlite://"_s + path;
+    QString text = u"postgresql://"_s;
+    if (!user.isEmpty())
+        text += user + u'@';
+    if (!host.startsWith(u'/'))
+        text += host;
+    if (port > 0 && !host.startsWith(u'/'))
+        text += u':' + QString::number(port);
+    text += u'/' + databaseName;
+    if (host.startsWith(u'/')) {
+        text += u"?host="_s + host;
+        if (port > 0)
+            text += u"&port="_s + QString::number(port);
+    }
+    return text;
+}
+
+bool ConnectionUrl::isLocal() const
+{
+    if (engine == Engine::SQLite)
+        return true;
+    const QString h = host.toLower();
+    return h.isEmpty() || h.startsWith(u'/') || h == u"localhost"_s || h == u"127.0.0.1"_s ||
+        h == u"::1"_s;
+}
+
+} // namespace vireo

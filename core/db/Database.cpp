@@ -1,0 +1,243 @@
+#include "Database.h"
+
+#include <QAtomicInteger>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString newConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return u"vireo-"_s + QString::number(++counter);
+}
+
+} // namespace
+
+QString transactionLostText()
+{
+    return u"The connection to the database was lost. Nothing of this work was saved; "
+           "the connection has been restored, please try again."_s;
+}
+
+Database::Database()
+    : m_name(newConnectionName())
+{ }
+
+Database::~Database()
+{
+    close();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+void Database::open(const ConnectionUrl &url)
+{
+    close();
+    m_url = url;
+    m_dialect = Dialect(url.engine);
+    if (QSqlDatabase::contains(m_name)) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_db = QSqlDatabase::addDatabase(m_dialect.qtDriverName(), m_name);
+    if (!m_db.isValid())
+        throw DbError(DbError::Kind::Open,
+            u"The database driver %1 is not installed."_s.arg(m_dialect.qtDriverName()));
+
+    if (url.engine == Engine::SQLite) {
+        m_db.setDatabaseName(url.path);
+        m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=30000"_s);
+    } else {
+        m_db.setHostName(url.host);
+        if (url.port > 0)
+            m_db.setPort(url.port);
+        m_db.setUserName(url.user);
+        m_db.setPassword(url.password);
+        m_db.setDatabaseName(url.databaseName);
+        m_db.setConnectOptions(u"connect_timeout=10"_s);
+    }
+    if (!m_db.open()) {
+        const QString text = m_db.lastError().text();
+        throw DbError(DbError::Kind::Open,
+            u"Cannot open the database %1: %2"_s.arg(url.toDisplayString(), text.trimmed()));
+    }
+    if (url.engine == Engine::SQLite) {
+        exec(u"PRAGMA journal_mode=WAL"_s);
+        exec(u"PRAGMA foreign_keys=ON"_s);
+    }
+    m_depth = 0;
+    ++m_generation;
+}
+
+void Database::close()
+{
+    if (m_db.isOpen())
+        m_db.close();
+    m_depth = 0;
+}
+
+void Database::reopen()
+{
+    ++m_reconnects;
+    const ConnectionUrl url = m_url;
+    open(url);
+}
+
+bool Database::isOpen() const
+{
+    return m_db.isOpen();
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantList &values, QSqlError *error)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok = false;
+    if (values.isEmpty()) {
+        // Statements without values run as they are: the server cannot prepare
+        // transaction control, CREATE DATABASE or VACUUM.
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        if (ok) {
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            ok = query.exec();
+        }
+    }
+    if (!ok)
+        *error = query.lastError();
+    return query;
+}
+
+bool Database::connectionIsAlive(const QSqlError &error)
+{
+    if (m_dialect.isSQLite())
+        return m_db.isOpen();
+    // An error with a SQLSTATE came from a live server, unless it is the server shutting
+    // the session down (57P0x) or a connection exception (08xxx).
+    const QString state = error.nativeErrorCode();
+    if (!state.isEmpty() && !state.startsWith(u"57P"_s) && !state.startsWith(u"08"_s))
+        return true;
+    QSqlQuery probe(m_db);
+    if (probe.exec(u"SELECT 1"_s))
+        return true;
+    // Inside a transaction that the failed statement aborted the probe is refused, but
+    // the server did answer.
+    return probe.lastError().nativeErrorCode() == u"25P02"_s;
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values, OnLost onLost)
+{
+    if (!m_db.isOpen())
+        throw DbError(DbError::Kind::Open, u"The database connection is not open."_s);
+
+    QSqlError error;
+    QSqlQuery query = run(sql, values, &error);
+    if (!error.isValid())
+        return query;
+
+    if (!connectionIsAlive(error)) {
+        const bool inTransaction = m_depth > 0;
+        reopen();
+        // A transaction dies with its connection: its caller must learn that nothing of it
+        // was written. Outside a transaction one statement can simply run again.
+        if (inTransaction)
+            throw DbError(DbError::Kind::TransactionLost, transactionLostText());
+        if (onLost == OnLost::End)
+            throw DbError(
+                DbError::Kind::ConnectionLost, u"The connection to the database was lost."_s);
+        error = QSqlError();
+        query = run(sql, values, &error);
+        if (!error.isValid())
+            return query;
+    }
+    raise(sql, values, error);
+}
+
+void Database::raise(const QString &sql, const QVariantList &values, const QSqlError &error)
+{
+    DbError::Kind kind = DbError::Kind::Statement;
+    if (m_dialect.isUniqueViolation(error))
+        kind = DbError::Kind::UniqueViolation;
+    else if (m_dialect.isBusy(error))
+        kind = DbError::Kind::Busy;
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    // The statement and the number of values help find the fault; the values themselves
+    // may be secret and are never shown.
+    text += u"\n\n"_s + sql.simplified() +
+        u" (%1 bound value%2)"_s.arg(values.size()).arg(values.size() == 1 ? "" : "s");
+    throw DbError(kind, text, error.nativeErrorCode());
+}
+
+std::optional<QVariant> Database::scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = exec(sql, values);
+    if (!query.next())
+        return std::nullopt;
+    return query.value(0);
+}
+
+int Database::execute(const QString &sql, const QVariantList &values)
+{
+    return exec(sql, values).numRowsAffected();
+}
+
+bool Database::tableExists(const QString &table)
+{
+    return scalar(m_dialect.tableExistsSql(), {table}).has_value();
+}
+
+QString Database::serverBanner()
+{
+    return scalar(m_dialect.versionSql()).value_or(QVariant()).toString();
+}
+
+void Database::beginTransaction()
+{
+    if (m_depth == 0)
+        exec(m_dialect.beginTransactionSql(), {}, OnLost::Retry);
+    else
+        exec(u"SAVEPOINT vireo_sp%1"_s.arg(m_depth), {}, OnLost::End);
+    ++m_depth;
+}
+
+void Database::commitTransaction()
+{
+    Q_ASSERT(m_depth > 0);
+    if (m_depth == 1)
+        exec(u"COMMIT"_s, {}, OnLost::End);
+    else
+        exec(u"RELEASE SAVEPOINT vireo_sp%1"_s.arg(m_depth - 1), {}, OnLost::End);
+    --m_depth;
+}
+
+void Database::rollbackTransaction()
+{
+    Q_ASSERT(m_depth > 0);
+    --m_depth;
+    if (m_depth == 0) {
+        exec(u"ROLLBACK"_s, {}, OnLost::End);
+    } else {
+        const QString name = u"vireo_sp%1"_s.arg(m_depth);
+        exec(u"ROLLBACK TO SAVEPOINT "_s + name, {}, OnLost::End);
+        exec(u"RELEASE SAVEPOINT "_s + name, {}, OnLost::End);
+    }
+}
+
+Database &SharedConnection()
+{
+    static Database shared;
+    return shared;
+}
+
+} // namespace vireo

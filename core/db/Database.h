@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ConnectionUrl.h"
+#include "DbError.h"
+#include "Dialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <optional>
+
+namespace vireo {
+
+// What a statement does when it finds the connection gone: re-open it and run once more, or
+// re-open it and end the command (the caller's handler stops without a message).
+enum class OnLost { Retry, End };
+
+// One connection to the workstation's database, with its dialect. Every statement goes
+// through exec(), which binds every value, maps driver errors to DbError and applies the
+// lost-connection rule in one place.
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Closes any open connection and opens the one named by url. Throws DbError(Open).
+    void open(const ConnectionUrl &url);
+    void close();
+    // Re-opens the connection with the same address (the lost-connection rule).
+    void reopen();
+    bool isOpen() const;
+
+    const ConnectionUrl &url() const { return m_url; }
+    const Dialect &dialect() const { return m_dialect; }
+    Engine engine() const { return m_dialect.engine(); }
+    QSqlDatabase handle() const { return m_db; }
+
+    // Prepares sql with '?' placeholders, binds values in order and runs it. The query comes
+    // back positioned before its first row, forward only, decimals as exact text.
+    QSqlQuery exec(
+        const QString &sql, const QVariantList &values = {}, OnLost onLost = OnLost::Retry);
+    // The first column of the first row; no value when the query returns no row.
+    std::optional<QVariant> scalar(const QString &sql, const QVariantList &values = {});
+    // Rows affected by a write statement.
+    int execute(const QString &sql, const QVariantList &values = {});
+    bool tableExists(const QString &table);
+
+    // The server's version banner ("SQLite 3.40.1", "PostgreSQL 15.18 on ...").
+    QString serverBanner();
+
+    // Transactions nest: the outermost is a transaction, inner ones are savepoints.
+    // Use Transaction (Transaction.h) rather than these.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    int transactionDepth() const { return m_depth; }
+    // Changes whenever the connection is re-opened: a transaction of an older generation is gone.
+    quint64 generation() const { return m_generation; }
+
+    // How many times the lost-connection rule has re-opened this connection.
+    int reconnectCount() const { return m_reconnects; }
+
+private:
+    QSqlQuery run(const QString &sql, const QVariantList &values, QSqlError *error);
+    bool connectionIsAlive(const QSqlError &error);
+    [[noreturn]] void raise(const QString &sql, const QVariantList &values, const QSqlError &error);
+
+    QString m_name;
+    QSqlDatabase m_db;
+    ConnectionUrl m_url;
+    Dialect m_dialect {Engine::SQLite};
+    int m_depth = 0;
+    quint64 m_generation = 0;
+    int m_reconnects = 0;
+};
+
+// The message of a save cut short by a lost connection.
+QString transactionLostText();
+
+// The one connection of this workstation, shared by every screen.
+Database &SharedConnection();
+
+} // namespace vireo

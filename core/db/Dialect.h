@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QSqlError>
+#include <QString>
+
+namespace vireo {
+
+enum class Engine { SQLite, PostgreSQL };
+
+// Everything that differs between the two database engines lives here, so that the rest of
+// the program writes one portable statement and asks the dialect for the few pieces that
+// cannot be portable.
+class Dialect
+{
+public:
+    explicit Dialect(Engine engine)
+        : m_engine(engine)
+    { }
+
+    Engine engine() const { return m_engine; }
+    bool isSQLite() const { return m_engine == Engine::SQLite; }
+    bool isPostgres() const { return m_engine == Engine::PostgreSQL; }
+    QString engineName() const;
+    QString qtDriverName() const;
+
+    // Column types.
+    QString textType() const; // case-insensitive text
+    QString moneyType() const; // exact decimal
+    QString dateType() const; // calendar date
+    QString timestampType() const; // date and time
+    QString blobType() const;
+    QString autoKeyType() const; // integer key filled by the database
+
+    // Case-insensitive LIKE on a column; the pattern is the one bound value.
+    QString likePredicate(const QString &column) const;
+    // A user's text as a LIKE pattern: % and _ typed by the user match themselves.
+    static QString escapeLike(const QString &text);
+    static QString prefixPattern(const QString &text)
+    {
+        return escapeLike(text) + QLatin1Char('%');
+    }
+    static QString containsPattern(const QString &text)
+    {
+        return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
+    }
+
+    // Date parts of a date column or expression, as whole numbers; month key as "yyyy-MM".
+    QString yearOf(const QString &expr) const;
+    QString monthOf(const QString &expr) const;
+    QString dayOf(const QString &expr) const;
+    QString monthKey(const QString &expr) const;
+
+    QString limitClause(int rows) const;
+
+    // Catalogue queries: the first lists user tables (one column, the name); the second takes
+    // the table name as its one bound value and returns one row when the table exists.
+    QString listTablesSql() const;
+    QString tableExistsSql() const;
+    QString listViewsSql() const;
+
+    QString versionSql() const;
+    QString beginTransactionSql() const;
+    QString forUpdateClause() const;
+    QString compactSql() const;
+    // A hidden column that tells rows apart when a table has no key we know of.
+    QString rowIdentity() const;
+
+    bool isUniqueViolation(const QSqlError &error) const;
+    bool isBusy(const QSqlError &error) const;
+
+    // "SQLITE3", "PG15" ...; "SQL?" when the banner names no engine we know.
+    static QString versionCodeFromBanner(const QString &banner);
+
+private:
+    Engine m_engine;
+};
+
+} // namespace vireo
