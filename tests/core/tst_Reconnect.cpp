@@ -1,0 +1,108 @@
+// The lost-connection rule: the PostgreSQL server is restarted under an open connection.
+#include "CommandRunner.h"
+#include "DataHelpers.h"
+#include "MessageRecorder.h"
+#include "TestDatabase.h"
+#include "db/Transaction.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_Reconnect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void theNextHelperCallSucceedsWithoutAMessage();
+    void aCommandThatAsksToEndEndsSilently();
+    void aSaveInFlightFailsWholeAndTheNextSaveSucceeds();
+
+private:
+    void restartServer();
+    std::unique_ptr<TestDatabase> m_test;
+};
+
+void tst_Reconnect::init()
+{
+    m_test = std::make_unique<TestDatabase>();
+    m_test->createTable(u"CREATE TABLE Visits (PRNo ${TEXT} PRIMARY KEY, Name ${TEXT})"_s);
+    m_test->createTable(u"CREATE TABLE Postings (PRNo ${TEXT}, Amount ${MONEY})"_s);
+}
+
+void tst_Reconnect::cleanup()
+{
+    m_test.reset();
+}
+
+void tst_Reconnect::restartServer()
+{
+    const QString command = qEnvironmentVariable("VIREO_TEST_PG_RESTART");
+    QVERIFY2(!command.isEmpty(), "VIREO_TEST_PG_RESTART is not set: run scripts/test.sh");
+    QStringList words = QProcess::splitCommand(command);
+    QProcess restart;
+    restart.start(words.takeFirst(), words);
+    QVERIFY(restart.waitForFinished(60000));
+    QCOMPARE(restart.exitCode(), 0);
+}
+
+void tst_Reconnect::theNextHelperCallSucceedsWithoutAMessage()
+{
+    MessageRecorder messages;
+    Database &db = m_test->db();
+    db.exec(u"INSERT INTO Visits (PRNo, Name) VALUES (?, ?)"_s, {u"202612-00001"_s, u"A"_s});
+    restartServer();
+    QCOMPARE(CountRecords(db, u"Visits"_s, u"PRNo = ?"_s, {u"202612-00001"_s}), 1);
+    QCOMPARE(db.reconnectCount(), 1);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void tst_Reconnect::aCommandThatAsksToEndEndsSilently()
+{
+    MessageRecorder messages;
+    Database &db = m_test->db();
+    restartServer();
+    bool reachedTheEnd = false;
+    const bool finished = runCommand([&] {
+        db.exec(u"SELECT COUNT(*) FROM Visits"_s, {}, OnLost::End);
+        reachedTheEnd = true;
+    });
+    QVERIFY(!finished);
+    QVERIFY(!reachedTheEnd);
+    QVERIFY(messages.shown.isEmpty());
+    QVERIFY(db.exec(u"SELECT COUNT(*) FROM Visits"_s).next()); // re-opened
+}
+
+void tst_Reconnect::aSaveInFlightFailsWholeAndTheNextSaveSucceeds()
+{
+    MessageRecorder messages;
+    Database &db = m_test->db();
+    auto save = [&](const QString &prNo, bool restartInTheMiddle) {
+        Transaction t(db);
+        db.exec(u"INSERT INTO Visits (PRNo, Name) VALUES (?, ?)"_s, {prNo, u"B"_s});
+        if (restartInTheMiddle)
+            restartServer();
+        db.exec(u"INSERT INTO Postings (PRNo, Amount) VALUES (?, ?)"_s, {prNo, u"500.00"_s});
+        t.commit();
+    };
+
+    QVERIFY(!runCommand([&] { save(u"202612-00002"_s, true); }));
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].title, u"Error"_s);
+    QCOMPARE(messages.shown[0].text, transactionLostText());
+    QCOMPARE(CountRecords(db, u"Visits"_s, {}), 0);
+    QCOMPARE(CountRecords(db, u"Postings"_s, {}), 0);
+
+    QVERIFY(runCommand([&] { save(u"202612-00002"_s, false); }));
+    QCOMPARE(CountRecords(db, u"Visits"_s, {}), 1);
+    QCOMPARE(CountRecords(db, u"Postings"_s, {}), 1);
+    QCOMPARE(db.transactionDepth(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Reconnect)
+#include "tst_Reconnect.moc"
