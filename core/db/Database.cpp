@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -234,10 +235,25 @@ void Database::rollbackTransaction()
     }
 }
 
+namespace {
+Database *g_shared = nullptr;
+
+void closeSharedConnection()
+{
+    delete g_shared;
+    g_shared = nullptr;
+}
+} // namespace
+
 Database &SharedConnection()
 {
-    static Database shared;
-    return shared;
+    // Closed while the application object still lives: the driver registry is gone by the
+    // time static objects are destroyed.
+    if (!g_shared) {
+        g_shared = new Database;
+        qAddPostRoutine(closeSharedConnection);
+    }
+    return *g_shared;
 }
 
 } // namespace vireo

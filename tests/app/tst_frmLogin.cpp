@@ -1,0 +1,197 @@
+// The login screen, driven offscreen through its widgets.
+#include "Clock.h"
+#include "MessageRecorder.h"
+#include "db/Connection.h"
+#include "frmLogin.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_frmLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void showsTheWorkstationFiles();
+    void userNumberTakesFiveDigitsOnly();
+    void enterMovesThroughTheFieldsAndLogsIn();
+    void fieldsTurnYellowWithTheFocus();
+    void dataServerBoxIsEditableOnlyAfterADoubleClick();
+    void hiddenModeLabelSwitchesAndWritesTheModeFile();
+    void aConnectionFailureShowsLoginError();
+    void xEndsTheProgram();
+
+private:
+    template<typename T> T *field(const char *name)
+    {
+        T *widget = m_screen->findChild<T *>(QLatin1StringView(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    QByteArray fileBytes(const QString &relative) const
+    {
+        QFile file(m_home->path() + u'/' + relative);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<frmLogin> m_screen;
+    std::unique_ptr<MessageRecorder> m_messages;
+};
+
+void tst_frmLogin::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("VIREO_HOME", m_home->path().toUtf8());
+    qputenv("VIREO_COMPUTER_NAME", "front-desk");
+    qputenv("VIREO_DATABASE", ("sqlite://" + m_home->path() + "/Vireodb.db").toUtf8());
+    Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7)));
+    m_messages = std::make_unique<MessageRecorder>();
+    m_screen = std::make_unique<frmLogin>();
+    m_screen->show();
+    QApplication::setActiveWindow(m_screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+}
+
+void tst_frmLogin::cleanup()
+{
+    m_screen.reset();
+    m_messages.reset();
+    SharedConnection().close();
+    Clock::reset();
+    m_home.reset();
+}
+
+void tst_frmLogin::showsTheWorkstationFiles()
+{
+    QCOMPARE(field<QLabel>("lblCaption")->text(), u"Login (front-desk )"_s);
+    QCOMPARE(field<QLineEdit>("txtServer")->text(), u"FRONT-DESK"_s);
+    QCOMPARE(field<QLineEdit>("txtUserNo")->text(), u"0"_s);
+    QCOMPARE(field<QLineEdit>("txtUserName")->text(), u"admin"_s);
+    QCOMPARE(field<QLineEdit>("txtPassword")->echoMode(), QLineEdit::Password);
+    QCOMPARE(field<QLabel>("lblClock")->text(), u"09:05:07"_s);
+    QCOMPARE(field<QLabel>("lblVersion")->text(), frmLogin::versionText());
+    QVERIFY(frmLogin::versionText().startsWith(u"Version : "_s));
+    QVERIFY(!field<QLabel>("lblMode")->isVisible());
+    QCOMPARE(field<QLabel>("lblMode")->text(), u"Server"_s);
+    QCOMPARE(fileBytes(u"VireoMark/HSPName.txt"_s), "WARBLER\r\n(..)\r\n");
+}
+
+void tst_frmLogin::userNumberTakesFiveDigitsOnly()
+{
+    auto *number = field<QLineEdit>("txtUserNo");
+    number->clear();
+    number->setFocus();
+    QTest::keyClicks(number, u"1a'2-3.4567"_s);
+    QCOMPARE(number->text(), u"12345"_s);
+}
+
+void tst_frmLogin::enterMovesThroughTheFieldsAndLogsIn()
+{
+    auto *number = field<QLineEdit>("txtUserNo");
+    auto *name = field<QLineEdit>("txtUserName");
+    auto *password = field<QLineEdit>("txtPassword");
+    QSignalSpy loggedIn(m_screen.get(), &frmLogin::loginSucceeded);
+
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), name);
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), password);
+    QTest::keyClicks(password, u"secret"_s);
+    QTest::keyClick(password, Qt::Key_Return);
+
+    QCOMPARE(loggedIn.count(), 1);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Login"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Connected to the database (SQLITE3)."_s);
+    QCOMPARE(Session().ServerVersionCode, u"SQLITE3"_s);
+    QVERIFY(SharedConnection().isOpen());
+    QCOMPARE(fileBytes(u"VRS/DServr.sys"_s), "FRONT-DESK\r\n");
+}
+
+void tst_frmLogin::fieldsTurnYellowWithTheFocus()
+{
+    auto *name = field<QLineEdit>("txtUserName");
+    auto *password = field<QLineEdit>("txtPassword");
+    name->setFocus();
+    QCOMPARE(name->palette().color(QPalette::Base), QColor(u"#FFFF80"_s));
+    QTRY_COMPARE(name->selectedText(), u"admin"_s);
+    password->setFocus();
+    QCOMPARE(name->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(password->palette().color(QPalette::Base), QColor(u"#FFFF80"_s));
+}
+
+void tst_frmLogin::dataServerBoxIsEditableOnlyAfterADoubleClick()
+{
+    auto *server = field<QLineEdit>("txtServer");
+    QVERIFY(server->isReadOnly());
+    QTest::mouseDClick(server, Qt::LeftButton);
+    QVERIFY(!server->isReadOnly());
+    QCOMPARE(server->palette().color(QPalette::Base), QColor(u"#FFFF80"_s));
+    server->setFocus();
+    server->selectAll();
+    QTest::keyClicks(server, u"LABPC"_s);
+    QTest::keyClick(server, Qt::Key_Return); // moves on, as Tab would
+    QCOMPARE(QApplication::focusWidget(), field<QLineEdit>("txtUserNo"));
+    QVERIFY(server->isReadOnly());
+    QCOMPARE(server->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(server->text(), u"LABPC"_s);
+}
+
+void tst_frmLogin::hiddenModeLabelSwitchesAndWritesTheModeFile()
+{
+    auto *mode = field<QLabel>("lblMode");
+    QTest::mouseDClick(field<QFrame>("fraLogin"), Qt::LeftButton);
+    QVERIFY(mode->isVisible());
+
+    QTest::mouseClick(mode, Qt::LeftButton);
+    QCOMPARE(mode->text(), u"Client"_s);
+    QCOMPARE(m_screen->mode(), LoginMode::Client);
+    QCOMPARE(fileBytes(u"VireoMark/PP.txt"_s), "Client\r\n");
+    QVERIFY(!Session().IsServerHost);
+
+    QTest::mouseClick(mode, Qt::LeftButton);
+    QCOMPARE(mode->text(), u"Server"_s);
+    QCOMPARE(fileBytes(u"VireoMark/PP.txt"_s), "Server\r\n");
+    QVERIFY(Session().IsServerHost);
+
+    QTest::mouseDClick(field<QFrame>("fraLogin"), Qt::LeftButton);
+    QVERIFY(!mode->isVisible());
+}
+
+void tst_frmLogin::aConnectionFailureShowsLoginError()
+{
+    qputenv("VIREO_DATABASE", "sqlite:///no/such/folder/Vireodb.db");
+    QSignalSpy loggedIn(m_screen.get(), &frmLogin::loginSucceeded);
+    QTest::mouseClick(field<QPushButton>("cmdLogin"), Qt::LeftButton);
+    QCOMPARE(loggedIn.count(), 0);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Login Error"_s);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QVERIFY(m_messages->shown[0].text.contains(u"/no/such/folder/Vireodb.db"_s));
+}
+
+void tst_frmLogin::xEndsTheProgram()
+{
+    QSignalSpy exit(m_screen.get(), &frmLogin::exitRequested);
+    QTest::mouseClick(field<QLabel>("lblExit"), Qt::LeftButton);
+    QCOMPARE(exit.count(), 1);
+}
+
+QTEST_MAIN(tst_frmLogin)
+#include "tst_frmLogin.moc"
