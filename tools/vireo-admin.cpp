@@ -1,8 +1,12 @@
 // vireo-admin: the command-line side of Vireo, for the tasks an administrator runs without
-// the screens (creating and upgrading databases, backups, users, demo data).
+// the screens (creating databases, inspecting them, and later backups, users, demo data).
+#include "AdminCommands.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+
+using namespace vireo;
 
 int main(int argc, char *argv[])
 {
@@ -11,24 +15,33 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(VIREO_VERSION_STRING));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Administers a Vireo database.\n\n"
-                       "The database is named by a URL: sqlite:///absolute/path/file.db or\n"
-                       "postgresql://user@host:port/dbname. Without --database the workstation's\n"
-                       "embedded database in the data folder ($VIREO_HOME) is used."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Administers a Vireo database.\n\n"
+        "Commands:\n"
+        "  init     create a new database (refuses one that is not empty)\n"
+        "  info     print the engine, version code, schema stamp and number of tables\n\n"
+        "The database is named by a URL: sqlite:///absolute/path/file.db or\n"
+        "postgresql://user@host:port/dbname. Without --database the workstation's\n"
+        "embedded database in the data folder ($VIREO_HOME) is used."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("database"), QStringLiteral("The database to work on."),
         QStringLiteral("URL")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run."));
+    parser.addOption({QStringLiteral("admin-password-file"),
+        QStringLiteral("init: the administrator's password, first line of FILE."),
+        QStringLiteral("FILE")});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init or info"));
     parser.process(app);
 
-    const QStringList args = parser.positionalArguments();
+    QTextStream out(stdout);
     QTextStream err(stderr);
-    if (args.isEmpty()) {
-        err << "vireo-admin: no command given; see vireo-admin --help\n";
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 1) {
+        err << "vireo-admin: give one command; see vireo-admin --help\n";
         return 2;
     }
-    err << "vireo-admin: unknown command '" << args.first() << "'; see vireo-admin --help\n";
-    return 2;
+    AdminOptions options;
+    options.databaseUrl = parser.value(QStringLiteral("database"));
+    options.adminPasswordFile = parser.value(QStringLiteral("admin-password-file"));
+    return runAdminCommand(args.first(), options, out, err);
 }

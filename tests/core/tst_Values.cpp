@@ -3,6 +3,7 @@
 #include "DataHelpers.h"
 #include "Decimal.h"
 #include "KeyFilters.h"
+#include "Settings.h"
 #include "Tags.h"
 #include "db/ConnectionUrl.h"
 #include "db/Dialect.h"
@@ -35,7 +36,38 @@ private slots:
     void badConnectionUrlsAreRefused();
     void reverseOrder();
     void tempFileNameGivesNewEmptyFile();
+    void printerTypes_data();
+    void printerTypes();
 };
+
+void tst_Values::printerTypes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("receipt") << u"Black Copper BC-85AC"_s << 2 << u"Thermal"_s;
+    QTest::newRow("epson tm") << u"EPSON TM-T88V Receipt"_s << 2 << u"Thermal"_s;
+    QTest::newRow("80mm") << u"xp-80mm"_s << 2 << u"Thermal"_s;
+    QTest::newRow("dot matrix") << u"Epson LQ-310"_s << 0 << u"Dot Matrix"_s;
+    QTest::newRow("laser") << u"HP LaserJet Pro M404"_s << 1 << u"Full Page"_s;
+    QTest::newRow("canon lbp") << u"Canon LBP2900"_s << 1 << u"Full Page"_s;
+    QTest::newRow("pdf") << u"Microsoft Print to PDF"_s << 3 << u"PDF"_s;
+    QTest::newRow("onenote") << u"Send To OneNote 2016"_s << 4 << u"Temp"_s;
+    QTest::newRow("xps") << u"Microsoft XPS Document Writer"_s << 4 << u"Temp"_s;
+    QTest::newRow("generic") << u"Generic / Text Only"_s << 5 << u"Generic"_s;
+    QTest::newRow("unknown") << u"Office-Printer"_s << 6 << u"Unknown"_s;
+    // Tested in order: a thermal word wins over a later group's word.
+    QTest::newRow("first group wins") << u"POS Laser"_s << 2 << u"Thermal"_s;
+    QTest::newRow("ink in name") << u"Brother HL-L2350DW"_s << 1 << u"Full Page"_s;
+}
+
+void tst_Values::printerTypes()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QCOMPARE(ClassifyPrinter(name), type);
+    QTEST(PrinterTypeName(type), "shown");
+}
 
 void tst_Values::keyFilters_data()
 {

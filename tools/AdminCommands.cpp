@@ -1,0 +1,90 @@
+#include "AdminCommands.h"
+
+#include "Clock.h"
+#include "PasswordHash.h"
+#include "Schema.h"
+#include "Workstation.h"
+#include "db/Connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ConnectionUrl targetUrl(const AdminOptions &options)
+{
+    if (!options.databaseUrl.isEmpty())
+        return ConnectionUrl::parse(options.databaseUrl);
+    return ConnectionUrl::parse(DatabaseLogin::embeddedUrl(LocalFiles()));
+}
+
+QString readPasswordFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read the password file " + path).toStdString());
+    const QString password = QString::fromUtf8(file.readLine()).remove(u'\r').remove(u'\n');
+    if (password.isEmpty())
+        throw std::runtime_error(("the password file " + path + " is empty").toStdString());
+    return password;
+}
+
+int init(Database &db, const AdminOptions &options, QTextStream &out, QTextStream &err)
+{
+    if (!schema::isEmpty(db)) {
+        err << "vireo-admin: " << db.url().toDisplayString()
+            << " is not empty; init creates new databases only. Nothing was changed.\n";
+        return 2;
+    }
+    schema::InitOptions init;
+    init.dataFolder = workstation::dataFolder();
+    init.today = Clock::today();
+    if (!options.adminPasswordFile.isEmpty())
+        init.adminPasswordHash = hashPassword(readPasswordFile(options.adminPasswordFile));
+    schema::initDatabase(db, init);
+    out << "Created " << db.url().toDisplayString() << " at schema stamp " << schema::CurrentStamp
+        << (init.adminPasswordHash.isEmpty() ? ". The administrator has no password yet.\n"
+                                             : ".\n");
+    return 0;
+}
+
+int info(Database &db, QTextStream &out)
+{
+    out << "database: " << db.url().toDisplayString() << '\n'
+        << "engine: " << db.dialect().engineName() << '\n'
+        << "version: " << Dialect::versionCodeFromBanner(db.serverBanner()) << '\n'
+        << "schema stamp: " << schema::readStamp(db) << '\n'
+        << "tables: " << schema::tableNames(db).size() << '\n';
+    return 0;
+}
+
+} // namespace
+
+int runAdminCommand(
+    const QString &command, const AdminOptions &options, QTextStream &out, QTextStream &err)
+{
+    if (command != u"init"_s && command != u"info"_s) {
+        err << "vireo-admin: unknown command '" << command << "'; see vireo-admin --help\n";
+        return 2;
+    }
+    try {
+        const ConnectionUrl url = targetUrl(options);
+        if (url.engine == Engine::SQLite)
+            QDir().mkpath(QFileInfo(url.path).absolutePath());
+        Database db;
+        db.open(url);
+        return command == u"init"_s ? init(db, options, out, err) : info(db, out);
+    } catch (const DbError &error) {
+        err << "vireo-admin: " << error.message() << '\n';
+    } catch (const std::exception &error) {
+        err << "vireo-admin: " << error.what() << '\n';
+    }
+    return 1;
+}
+
+} // namespace vireo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+
+namespace vireo {
+
+struct AdminOptions
+{
+    QString databaseUrl; // empty: the workstation's embedded database
+    QString adminPasswordFile;
+};
+
+// Runs one vireo-admin command; returns the process exit code (0 ok, 1 failed, 2 refused or
+// misused). Errors are written to `err` as one readable message.
+int runAdminCommand(
+    const QString &command, const AdminOptions &options, QTextStream &out, QTextStream &err);
+
+} // namespace vireo
