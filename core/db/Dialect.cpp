@@ -67,22 +67,27 @@ QString Dialect::escapeLike(const QString &text)
     return out;
 }
 
+QString Dialect::datePart(
+    const QString &sqliteFormat, const QString &postgresField, const QString &expr) const
+{
+    return isSQLite()
+        ? u"CAST(strftime('"_s + sqliteFormat + u"', "_s + expr + u") AS INTEGER)"_s
+        : u"CAST(EXTRACT("_s + postgresField + u" FROM "_s + expr + u") AS INTEGER)"_s;
+}
+
 QString Dialect::yearOf(const QString &expr) const
 {
-    return isSQLite() ? u"CAST(strftime('%Y', "_s + expr + u") AS INTEGER)"_s
-                      : u"CAST(EXTRACT(YEAR FROM "_s + expr + u") AS INTEGER)"_s;
+    return datePart(u"%Y"_s, u"YEAR"_s, expr);
 }
 
 QString Dialect::monthOf(const QString &expr) const
 {
-    return isSQLite() ? u"CAST(strftime('%m', "_s + expr + u") AS INTEGER)"_s
-                      : u"CAST(EXTRACT(MONTH FROM "_s + expr + u") AS INTEGER)"_s;
+    return datePart(u"%m"_s, u"MONTH"_s, expr);
 }
 
 QString Dialect::dayOf(const QString &expr) const
 {
-    return isSQLite() ? u"CAST(strftime('%d', "_s + expr + u") AS INTEGER)"_s
-                      : u"CAST(EXTRACT(DAY FROM "_s + expr + u") AS INTEGER)"_s;
+    return datePart(u"%d"_s, u"DAY"_s, expr);
 }
 
 QString Dialect::monthKey(const QString &expr) const

@@ -72,6 +72,9 @@ public:
     static QString versionCodeFromBanner(const QString &banner);
 
 private:
+    QString datePart(
+        const QString &sqliteFormat, const QString &postgresField, const QString &expr) const;
+
     Engine m_engine;
 };
 

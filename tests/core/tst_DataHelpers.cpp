@@ -44,6 +44,7 @@ private slots:
     void textIsCaseInsensitiveAndRoundTrips_data();
     void textIsCaseInsensitiveAndRoundTrips();
     void likeMatchesTypedWildcardsLiterally();
+    void datePartsAndMonthKeys();
 
 private:
     std::unique_ptr<TestDatabase> m_test;
@@ -352,6 +353,21 @@ void tst_DataHelpers::likeMatchesTypedWildcardsLiterally()
     QCOMPARE(count(Dialect::prefixPattern(u"50%"_s)), 1);
     QCOMPARE(count(Dialect::containsPattern(u"_"_s)), 1);
     QCOMPARE(count(Dialect::containsPattern(u"KHAN"_s)), 1);
+}
+
+void tst_DataHelpers::datePartsAndMonthKeys()
+{
+    m_test->createTable(u"CREATE TABLE Visits (Dat ${DATE})"_s);
+    db().exec(u"INSERT INTO Visits (Dat) VALUES (?)"_s, {QDate(2026, 2, 9)});
+    const Dialect &d = db().dialect();
+    QSqlQuery row = db().exec(u"SELECT "_s + d.yearOf(u"Dat"_s) + u", "_s + d.monthOf(u"Dat"_s) +
+        u", "_s + d.dayOf(u"Dat"_s) + u", "_s + d.monthKey(u"Dat"_s) + u" FROM Visits"_s);
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toInt(), 2026);
+    QCOMPARE(row.value(1).toInt(), 2);
+    QCOMPARE(row.value(2).toInt(), 9);
+    QCOMPARE(row.value(3).toString(), u"2026-02"_s);
+    QCOMPARE(CountRecords(db(), u"Visits"_s, u"Dat = ?"_s, {QDate(2026, 2, 9)}), 1);
 }
 
 QTEST_MAIN(tst_DataHelpers)
