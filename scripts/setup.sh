@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+    qt6-qpa-plugins fonts-dejavu-core
     libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev
     libzint-dev libxlsxwriter-dev libsodium-dev
     postgresql postgresql-contrib
