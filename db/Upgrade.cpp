@@ -1,11 +1,223 @@
 #include "Upgrade.h"
 
+#include "DataHelpers.h"
 #include "Messages.h"
+#include "Schema.h"
+#include "Settings.h"
 #include "db/Transaction.h"
 
 namespace vireo::schema {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs one upgrade statement; its failure is expected on databases that already have what
+// it adds, and is ignored. Returns whether it ran.
+bool tryExec(Database &db, const QString &sql, const QVariantList &values = {})
+{
+    try {
+        db.exec(sql, values);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+QString typed(const Dialect &d, QString sql)
+{
+    sql.replace(u"${TEXT}"_s, d.textType());
+    sql.replace(u"${BLOB}"_s, d.blobType());
+    return sql;
+}
+
+void setStamp(Database &db, int stamp)
+{
+    tryExec(db, u"UPDATE TStack SET Valu2 = ? WHERE SNO = 26"_s, {QString::number(stamp)});
+}
+
+// A table with foreign keys: SQLite takes them only inside CREATE TABLE; PostgreSQL adds
+// them one by one afterwards, so that a missing parent leaves the table without that key.
+void createTableWithKeys(Database &db, const QString &createColumns, const QStringList &foreignKeys,
+    const QString &table)
+{
+    const Dialect &d = db.dialect();
+    if (d.isSQLite()) {
+        QString sql = typed(d, createColumns);
+        sql.chop(1); // the closing parenthesis
+        for (const QString &key : foreignKeys)
+            sql += u", "_s + key;
+        tryExec(db, sql + u')');
+        return;
+    }
+    if (!tryExec(db, typed(d, createColumns)))
+        return;
+    int n = 0;
+    for (const QString &key : foreignKeys)
+        tryExec(db,
+            u"ALTER TABLE "_s + table + u" ADD CONSTRAINT fk_"_s + table.toLower() + u'_' +
+                QString::number(++n) + u' ' + key);
+}
+
+// Specimens per ordered test.
+void stepA(Database &db)
+{
+    const Dialect &d = db.dialect();
+    tryExec(db, u"ALTER TABLE TempOPDExp ADD Qty NUMERIC(18,0)"_s);
+    tryExec(db, u"UPDATE TempOPDExp SET Qty = 1 WHERE Qty IS NULL"_s);
+    tryExec(db, typed(d, u"ALTER TABLE TempLabAcc ADD Specimen ${TEXT}"_s));
+    tryExec(db, u"UPDATE TempLabAcc SET Specimen = '.' WHERE Specimen IS NULL"_s);
+    createTableWithKeys(db,
+        u"CREATE TABLE TestSpecimen (InvNo INTEGER NOT NULL, Code ${TEXT} NOT NULL, "
+        "Specimen ${TEXT})"_s,
+        {u"FOREIGN KEY (InvNo) REFERENCES Lab (InvNo) ON UPDATE CASCADE ON DELETE CASCADE"_s,
+            u"FOREIGN KEY (Code) REFERENCES TMain (CODE) ON UPDATE CASCADE ON DELETE CASCADE"_s},
+        u"TestSpecimen"_s);
+
+    // The specimen of each invoice's tests, once per invoice and test; an error ends the copy.
+    try {
+        QList<QVariantList> pairs;
+        QSqlQuery rows =
+            db.exec(u"SELECT Lab.InvNo, LabTest.Code, Lab.Specimen FROM LabTest INNER JOIN Lab ON "
+                    "LabTest.Invno = Lab.InvNo GROUP BY Lab.InvNo, LabTest.Code, Lab.Specimen "
+                    "ORDER BY Lab.InvNo"_s);
+        while (rows.next())
+            pairs.append({rows.value(0), rows.value(1), rows.value(2)});
+        for (const QVariantList &pair : std::as_const(pairs)) {
+            if (CountRecords(
+                    db, u"TestSpecimen"_s, u"InvNo = ? AND Code = ?"_s, {pair[0], pair[1]}) == 0)
+                db.exec(
+                    u"INSERT INTO TestSpecimen (InvNo, Code, Specimen) VALUES (?, ?, ?)"_s, pair);
+        }
+    } catch (const DbError &) { }
+    setStamp(db, 1);
+}
+
+// The laboratory's report work tables.
+void stepB(Database &db)
+{
+    const Dialect &d = db.dialect();
+    const QString common = u"TSNO INTEGER, HID INTEGER, THeading ${TEXT}, Code ${TEXT}, "
+                           "TName ${TEXT}, HSNO INTEGER, Heading ${TEXT}, "_s;
+    tryExec(db,
+        typed(d,
+            u"CREATE TABLE TestRepMn ("_s + common +
+                u"Result ${TEXT}, ResultLong ${TEXT}, Units ${TEXT}, "
+                "NRange ${TEXT}, InvNo INTEGER, CompN ${TEXT}, POP ${TEXT})"_s));
+    tryExec(db,
+        typed(d,
+            u"CREATE TABLE TestRepDet ("_s + common +
+                u"DSNO INTEGER, TDes ${TEXT}, Result ${TEXT}, Units ${TEXT}, "
+                "NRange ${TEXT}, InvNo INTEGER, CompN ${TEXT}, POP ${TEXT})"_s));
+    tryExec(db, u"ALTER TABLE TempOPDExp ADD Qty NUMERIC(18,0)"_s);
+    tryExec(db, u"ALTER TABLE PAccount ADD Qty NUMERIC(18,0)"_s);
+    setStamp(db, 2);
+}
+
+// The visit's history and findings, registration and delivery times, test pictures.
+void stepC(Database &db)
+{
+    const Dialect &d = db.dialect();
+    for (const QString &column : {u"STime"_s, u"DTime"_s}) {
+        tryExec(db, typed(d, u"ALTER TABLE Lab ADD "_s + column + u" ${TEXT}"_s));
+        tryExec(
+            db, u"UPDATE Lab SET "_s + column + u" = '00:00:00' WHERE "_s + column + u" IS NULL"_s);
+    }
+    for (const QString &column : {u"History"_s, u"Medicine"_s, u"Tests"_s, u"Advice"_s,
+             u"Ultrasound"_s, u"Xray"_s, u"ECG"_s, u"MRI"_s, u"CTScan"_s})
+        tryExec(db, typed(d, u"ALTER TABLE PHistory ADD "_s + column + u" ${TEXT}"_s));
+    createTableWithKeys(db,
+        u"CREATE TABLE TestImages (SNO INTEGER, PID INTEGER, PRNo ${TEXT}, "
+        "Description ${TEXT}, FileLength INTEGER, TImage ${BLOB})"_s,
+        {u"FOREIGN KEY (PRNo) REFERENCES PHistory (PRNo) ON UPDATE CASCADE "
+         "ON DELETE CASCADE"_s},
+        u"TestImages"_s);
+    const QString tail = u"CAST("_s + d.rightChars(u"PRNo"_s, 5) + u" AS INTEGER)"_s;
+    tryExec(db, u"UPDATE PHistory SET MSNO = "_s + tail + u" WHERE MSNO <> "_s + tail);
+    setStamp(db, 3);
+}
+
+// Printer types of this workstation's printers.
+void stepD(Database &db, const QStringList &printers)
+{
+    tryExec(db, u"ALTER TABLE DefaultPrinter ADD Typ SMALLINT"_s);
+    for (const QString &printer : printers)
+        tryExec(db, u"UPDATE DefaultPrinter SET Typ = ? WHERE PrinterName = ?"_s,
+            {ClassifyPrinter(printer), printer});
+}
+
+// Data clean-up: quantities, and page-layout tests left without any parameter.
+void stepE(Database &db)
+{
+    tryExec(db, u"UPDATE TempOPDExp SET Qty = 1 WHERE Qty IS NULL"_s);
+    tryExec(db, u"UPDATE PAccount SET Qty = 1 WHERE Qty IS NULL"_s);
+    try {
+        QStringList codes;
+        QSqlQuery rows =
+            db.exec(u"SELECT DISTINCT TMain.CODE FROM TMain LEFT OUTER JOIN TDes ON TDes.CODE = "
+                    "TMain.CODE WHERE TMain.POP IN ('A', 'B') AND TDes.DES IS NULL"_s);
+        while (rows.next())
+            codes << rows.value(0).toString();
+        for (const QString &code : std::as_const(codes))
+            db.exec(u"DELETE FROM TMain WHERE CODE = ?"_s, {code});
+    } catch (const DbError &) { }
+}
+
+struct ViewDefinition
+{
+    QString name;
+    QString select;
+};
+
+QList<ViewDefinition> views(const Dialect &d)
+{
+    return {
+        {u"QExpiryM"_s,
+            u"SELECT Company.ID, Company.Name AS CmpName, Stock.Code, Stock.Name, "
+            u"BatchExpiry.Batch, "
+            "BatchExpiry.Qty, BatchExpiry.Units, BatchExpiry.ExpDate FROM Stock INNER JOIN "
+            "BatchExpiry ON Stock.Code = BatchExpiry.Code INNER JOIN Company ON Stock.cmp = "
+            "Company.ID"_s},
+        {u"QLabMain"_s,
+            u"SELECT QPatientRecord.PID, QPatientRecord.PName, QPatientRecord.Gender, "
+            "QPatientRecord.Address, Lab.PRNo, QPatientRecord.PContactNo, "
+            "QPatientRecord.BloodGroup, QPatientRecord.Rdate, QPatientRecord.DName, "
+            "QPatientRecord.DepName, Lab.Specimen, Lab.DelDat, Lab.BillT, Lab.Disc, Lab.Rec, "
+            "Lab.Bal, Lab.InvNo, QPatientRecord.Age, Lab.DID, Lab.EDT, Lab.Dat, Lab.DispName, "
+            "Lab.STime, Lab.DTime FROM Lab INNER JOIN QPatientRecord ON Lab.PRNo = "
+            "QPatientRecord.PRNo LEFT OUTER JOIN QStaffMain ON Lab.DID = QStaffMain.DID"_s},
+        {u"ChrtSplD"_s,
+            u"SELECT "_s + d.monthYearLabel(u"Dat"_s) +
+                u" AS MNT, Details, COUNT(SNO) AS Nmbr FROM PAccount WHERE "
+                "ACTNo = 1 OR ACTNo = 2 GROUP BY "_s +
+                d.monthYearLabel(u"Dat"_s) + u", Details"_s},
+        {u"QDocPatAcc"_s,
+            u"SELECT Code, ACTNo, DID, Dat, Details, Loc, PRNO, Qty, AmtRec FROM PAccount"_s},
+        {u"QJointRep"_s,
+            u"SELECT LabTest.Invno, TestRepHeading.HID, TestRepHeading.HeadName, LabTest.TSNO, "
+            "LabTest.Code, TMain.NAME, LabTest.HSNO, THeading.HEADING, LabTest.DSNO, TDes.DES, "
+            "LabTest.Result, LabTest.SNO, TMain.POP, TDes.Range, TDes.UNIT, THeading.HPNo, "
+            "TDes.DPNO FROM Lab INNER JOIN LabTest ON Lab.InvNo = LabTest.Invno INNER JOIN "
+            "THeading ON LabTest.Code = THeading.CODE INNER JOIN TMain ON THeading.CODE = "
+            "TMain.CODE INNER JOIN TDes ON LabTest.Code = TDes.CODE AND LabTest.HSNO = TDes.HSNO "
+            "AND LabTest.DSNO = TDes.DSNO AND THeading.CODE = TDes.CODE AND THeading.HSNO = "
+            "TDes.HSNO INNER JOIN TestRepHeading ON TMain.HID = TestRepHeading.HID"_s},
+    };
+}
+
+// Views dropped and created again. A view whose tables do not exist yet is left out on both
+// engines alike (SQLite would accept it and fail only when read).
+void stepF(Database &db)
+{
+    for (const ViewDefinition &view : views(db.dialect())) {
+        tryExec(db, u"DROP VIEW IF EXISTS "_s + view.name);
+        if (tryExec(db, u"CREATE VIEW "_s + view.name + u" AS "_s + view.select) &&
+            !tryExec(db, u"SELECT * FROM "_s + view.name + db.dialect().limitClause(0)))
+            tryExec(db, u"DROP VIEW IF EXISTS "_s + view.name);
+    }
+}
+
+} // namespace
 
 void RenameInfoTable(Database &db)
 {
@@ -21,6 +233,33 @@ void RenameInfoTable(Database &db)
     } catch (const DbError &error) {
         Messages::instance().critical(QString(), u"Error: "_s + error.message());
     }
+}
+
+QStringList UpgradeViewNames()
+{
+    QStringList names;
+    for (const ViewDefinition &view : views(Dialect(Engine::SQLite)))
+        names << view.name;
+    return names;
+}
+
+void UpgradeDatabase(Database &db, const UpgradeContext &context)
+{
+    const int stamp = readStamp(db);
+    if (stamp == 1)
+        stepA(db);
+    if (stamp == 1)
+        stepB(db);
+    if (stamp == 1 || stamp == 2)
+        stepC(db);
+    // Schema changes of this program's own versions will continue the stamp from 4 on, each
+    // a step run here after C; D then runs at every later stamp too.
+    if (stamp >= 1)
+        stepD(db, context.printers);
+    stepE(db);
+    if (context.isServerHost)
+        stepF(db);
+    tryExec(db, u"UPDATE Stock SET Pack = 1 WHERE Pack = 0"_s);
 }
 
 } // namespace vireo::schema

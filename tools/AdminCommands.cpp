@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "PasswordHash.h"
 #include "Schema.h"
+#include "Upgrade.h"
 #include "Workstation.h"
 #include "db/Connection.h"
 
@@ -63,12 +64,24 @@ int info(Database &db, QTextStream &out)
     return 0;
 }
 
+int upgrade(Database &db, QTextStream &out)
+{
+    schema::RenameInfoTable(db);
+    const int before = schema::readStamp(db);
+    // The tool runs where it is told; it rebuilds the views when the database is on this
+    // machine, as the server's own workstation would at login.
+    schema::UpgradeDatabase(db, {db.url().isLocal(), {}});
+    out << "Upgraded " << db.url().toDisplayString() << ": schema stamp " << before << " -> "
+        << schema::readStamp(db) << ".\n";
+    return 0;
+}
+
 } // namespace
 
 int runAdminCommand(
     const QString &command, const AdminOptions &options, QTextStream &out, QTextStream &err)
 {
-    if (command != u"init"_s && command != u"info"_s) {
+    if (command != u"init"_s && command != u"info"_s && command != u"upgrade"_s) {
         err << "vireo-admin: unknown command '" << command << "'; see vireo-admin --help\n";
         return 2;
     }
@@ -78,7 +91,9 @@ int runAdminCommand(
             QDir().mkpath(QFileInfo(url.path).absolutePath());
         Database db;
         db.open(url);
-        return command == u"init"_s ? init(db, options, out, err) : info(db, out);
+        if (command == u"init"_s)
+            return init(db, options, out, err);
+        return command == u"upgrade"_s ? upgrade(db, out) : info(db, out);
     } catch (const DbError &error) {
         err << "vireo-admin: " << error.message() << '\n';
     } catch (const std::exception &error) {

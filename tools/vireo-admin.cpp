@@ -19,6 +19,7 @@ int main(int argc, char *argv[])
         "Administers a Vireo database.\n\n"
         "Commands:\n"
         "  init     create a new database (refuses one that is not empty)\n"
+        "  upgrade  bring a database of an earlier version to the current layout\n"
         "  info     print the engine, version code, schema stamp and number of tables\n\n"
         "The database is named by a URL: sqlite:///absolute/path/file.db or\n"
         "postgresql://user@host:port/dbname. Without --database the workstation's\n"
@@ -30,7 +31,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("admin-password-file"),
         QStringLiteral("init: the administrator's password, first line of FILE."),
         QStringLiteral("FILE")});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init or info"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"), QStringLiteral("init, upgrade or info"));
     parser.process(app);
 
     QTextStream out(stdout);

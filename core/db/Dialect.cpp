@@ -96,6 +96,25 @@ QString Dialect::monthKey(const QString &expr) const
                       : u"to_char("_s + expr + u", 'YYYY-MM')"_s;
 }
 
+QString Dialect::monthYearLabel(const QString &expr) const
+{
+    if (isPostgres())
+        return u"to_char("_s + expr + u", 'Mon-YYYY')"_s;
+    QString label = u"(CASE strftime('%m', "_s + expr + u")"_s;
+    const char *months[] = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int m = 0; m < 12; ++m)
+        label += u" WHEN '%1' THEN '%2'"_s.arg(m + 1, 2, 10, QLatin1Char('0'))
+                     .arg(QLatin1StringView(months[m]));
+    return label + u" END || '-' || strftime('%Y', "_s + expr + u"))"_s;
+}
+
+QString Dialect::rightChars(const QString &expr, int n) const
+{
+    return isSQLite() ? u"substr("_s + expr + u", -"_s + QString::number(n) + u')'
+                      : u"right("_s + expr + u"::text, "_s + QString::number(n) + u')';
+}
+
 QString Dialect::limitClause(int rows) const
 {
     return u" LIMIT "_s + QString::number(rows);

@@ -50,6 +50,11 @@ public:
     QString dayOf(const QString &expr) const;
     QString monthKey(const QString &expr) const;
 
+    // "Jan-2026": the English month abbreviation, a dash and the year of a date.
+    QString monthYearLabel(const QString &expr) const;
+    // The last n characters of a text expression.
+    QString rightChars(const QString &expr, int n) const;
+
     QString limitClause(int rows) const;
 
     // Catalogue queries: the first lists user tables (one column, the name); the second takes

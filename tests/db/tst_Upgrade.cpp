@@ -1,10 +1,12 @@
 // Databases of earlier versions brought to the current layout, on the engine of this run.
+#include "AdminCommands.h"
 #include "DataHelpers.h"
 #include "MessageRecorder.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 #include "Upgrade.h"
 
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace vireo;
@@ -22,6 +24,12 @@ private slots:
     void legacyInfoRowsJoinAnExistingTStack();
     void aDatabaseWithoutInfoIsLeftAlone();
     void aFailedMoveChangesNothingAndSaysError();
+    void stampOneReachesThree();
+    void stamp25CountsAsTwo();
+    void nullStampRunsOnlyTheCleanUpAndTheViews();
+    void viewsAreBuiltOnlyOnTheServersWorkstation();
+    void runningTwiceChangesNothingNew();
+    void oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout();
 
 private:
     void createLegacyInfo()
@@ -33,9 +41,236 @@ private:
                 {sno, u"row %1"_s.arg(sno), u"value %1"_s.arg(sno),
                     sno == 26 ? QVariant(u"1"_s) : QVariant()});
     }
+    void createLegacyLayout(const QVariant &stamp);
+    bool hasColumn(const QString &table, const QString &column);
+    QStringList columnsOf(const QString &table);
+    QStringList dumpAll();
+    static schema::UpgradeContext serverWorkstation()
+    {
+        return {true, {u"EPSON TM-T88V Receipt"_s, u"HP LaserJet 1020"_s}};
+    }
     std::unique_ptr<TestDatabase> m_test;
     std::unique_ptr<MessageRecorder> m_messages;
 };
+
+// The layout of a database of an earlier version, at the given stamp, with a few rows.
+void tst_Upgrade::createLegacyLayout(const QVariant &stamp)
+{
+    Database &db = m_test->db();
+    const QStringList tables {
+        u"CREATE TABLE TStack (SNO INTEGER PRIMARY KEY, DES ${TEXT}, Valu ${TEXT}, Valu1 ${TEXT}, "
+        "Valu2 ${TEXT}, CHK INTEGER)"_s,
+        u"CREATE TABLE DefaultPrinter (SNO INTEGER, PrinterName ${TEXT}, Def INTEGER, "
+        "CompN ${TEXT})"_s,
+        u"CREATE TABLE TempOPDExp (SNO INTEGER, PRNO ${TEXT}, CompN ${TEXT})"_s,
+        u"CREATE TABLE TempLabAcc (SNO INTEGER, PRNO ${TEXT}, CompN ${TEXT})"_s,
+        u"CREATE TABLE TMain (CODE ${TEXT} PRIMARY KEY, NAME ${TEXT}, POP ${TEXT}, HID INTEGER)"_s,
+        u"CREATE TABLE TDes (CODE ${TEXT}, HSNO INTEGER, DSNO INTEGER, DES ${TEXT}, "
+        "Range ${TEXT}, UNIT ${TEXT}, DPNO INTEGER)"_s,
+        u"CREATE TABLE THeading (CODE ${TEXT}, HSNO INTEGER, HEADING ${TEXT}, HPNo INTEGER)"_s,
+        u"CREATE TABLE TestRepHeading (HID INTEGER, HeadName ${TEXT})"_s,
+        u"CREATE TABLE PHistory (SNO INTEGER, PRNo ${TEXT} PRIMARY KEY, MSNO INTEGER)"_s,
+        u"CREATE TABLE Lab (InvNo INTEGER PRIMARY KEY, PRNo ${TEXT}, Specimen ${TEXT}, "
+        "DelDat ${DATE}, BillT ${MONEY}, Disc ${MONEY}, Rec ${MONEY}, Bal ${MONEY}, DID INTEGER, "
+        "EDT INTEGER, Dat ${DATE}, DispName ${TEXT})"_s,
+        u"CREATE TABLE LabTest (SNO INTEGER, Invno INTEGER, Code ${TEXT}, TSNO INTEGER, "
+        "HSNO INTEGER, DSNO INTEGER, Result ${TEXT})"_s,
+        u"CREATE TABLE PAccount (SNO INTEGER, PRNO ${TEXT}, Dat ${DATE}, Details ${TEXT}, "
+        "ACTNo INTEGER, Code INTEGER, DID INTEGER, Loc ${TEXT}, AmtRec ${MONEY})"_s,
+        u"CREATE TABLE Stock (Code INTEGER, Name ${TEXT}, Pack INTEGER, cmp INTEGER)"_s,
+    };
+    for (const QString &table : tables)
+        m_test->createTable(table);
+    db.exec(u"INSERT INTO TStack (SNO, DES, Valu2) VALUES (26, 'stamp', ?)"_s, {stamp});
+    db.exec(u"INSERT INTO DefaultPrinter VALUES (1, 'EPSON TM-T88V Receipt', 1, 'WS1'), "
+            "(2, 'HP LaserJet 1020', 0, 'WS1'), (1, 'Office Copier', 1, 'WS2')"_s);
+    db.exec(u"INSERT INTO TempOPDExp VALUES (1, '202612-00001', 'WS1')"_s);
+    db.exec(u"INSERT INTO TempLabAcc VALUES (1, '202612-00001', 'WS1')"_s);
+    db.exec(u"INSERT INTO TMain VALUES ('CBC', 'Blood count', 'A', 1), ('LFT', 'Liver', 'B', 1), "
+            "('EMPTYA', 'No parameters', 'A', 1), ('EMPTYB', 'No parameters', 'B', 1), "
+            "('SUGAR', 'Sugar', 'C', 1)"_s);
+    db.exec(u"INSERT INTO TDes VALUES ('CBC', 1, 1, 'Haemoglobin', '12-16', 'g/dl', 1), "
+            "('CBC', 1, 2, 'WBC', '4-11', '10^9/l', 2), ('LFT', 1, 1, 'Bilirubin', '0-1', "
+            "'mg/dl', 1)"_s);
+    db.exec(u"INSERT INTO THeading VALUES ('CBC', 1, 'Blood', 1), ('LFT', 1, 'Liver', 1)"_s);
+    db.exec(u"INSERT INTO TestRepHeading VALUES (1, 'HAEMATOLOGY')"_s);
+    db.exec(u"INSERT INTO PHistory VALUES (1, '202612-00007', 3), (2, '202612-00008', 8)"_s);
+    db.exec(u"INSERT INTO Lab (InvNo, PRNo, Specimen, Dat) VALUES (1, '202612-00007', "
+            "'Blood', '2026-12-01'), (2, '202612-00008', 'Urine', '2026-12-02')"_s);
+    db.exec(u"INSERT INTO LabTest VALUES (1, 1, 'CBC', 1, 1, 1, '13'), (2, 1, 'CBC', 1, 1, 2, "
+            "'7'), (3, 1, 'LFT', 2, 1, 1, NULL), (4, 2, 'SUGAR', 1, 0, 0, '90')"_s);
+    db.exec(u"INSERT INTO PAccount VALUES (1, '202612-00007', '2026-12-01', 'Consultation', 1, "
+            "0, 1, 'OPD', 500), (2, '202612-00008', '2026-11-30', 'Consultation', 2, 0, 1, "
+            "'OPD', 300)"_s);
+    db.exec(u"INSERT INTO Stock VALUES (1, 'Paracetamol', 0, 1), (2, 'Syrup', 10, 1)"_s);
+}
+
+bool tst_Upgrade::hasColumn(const QString &table, const QString &column)
+{
+    return columnsOf(table).contains(column.toLower());
+}
+
+QStringList tst_Upgrade::columnsOf(const QString &table)
+{
+    try {
+        QSqlQuery rows =
+            m_test->db().exec(u"SELECT * FROM "_s + table + m_test->db().dialect().limitClause(0));
+        QStringList names;
+        const QSqlRecord record = rows.record();
+        for (int c = 0; c < record.count(); ++c)
+            names << record.fieldName(c).toLower();
+        return names;
+    } catch (const DbError &) {
+        return {};
+    }
+}
+
+QStringList tst_Upgrade::dumpAll()
+{
+    Database &db = m_test->db();
+    QStringList lines;
+    QStringList objects = schema::tableNames(db);
+    QSqlQuery viewRows = db.exec(db.dialect().listViewsSql());
+    while (viewRows.next())
+        objects << viewRows.value(0).toString().toLower();
+    for (const QString &object : std::as_const(objects)) {
+        lines << object + u": "_s + columnsOf(object).join(u","_s);
+        QSqlQuery rows = db.exec(u"SELECT * FROM "_s + object);
+        QStringList values;
+        while (rows.next()) {
+            QStringList row;
+            for (int c = 0; c < rows.record().count(); ++c)
+                row << rows.value(c).toString();
+            values << row.join(u"|"_s);
+        }
+        values.sort();
+        lines << values;
+    }
+    return lines;
+}
+
+void tst_Upgrade::stampOneReachesThree()
+{
+    Database &db = m_test->db();
+    createLegacyLayout(u"1"_s);
+    schema::UpgradeDatabase(db, serverWorkstation());
+
+    QCOMPARE(schema::readStamp(db), 3);
+    // One specimen row per invoice and test, taken from the invoice.
+    QSqlQuery specimens =
+        db.exec(u"SELECT InvNo, Code, Specimen FROM TestSpecimen ORDER BY InvNo, Code"_s);
+    QStringList seen;
+    while (specimens.next())
+        seen << u"%1 %2 %3"_s.arg(specimens.value(0).toString(), specimens.value(1).toString(),
+            specimens.value(2).toString());
+    QCOMPARE(seen, (QStringList {u"1 CBC Blood"_s, u"1 LFT Blood"_s, u"2 SUGAR Urine"_s}));
+    // MSNO follows the MR number's tail on every visit.
+    QCOMPARE(CountRecords(db, u"PHistory"_s, u"MSNO = ?"_s, {7}), 1);
+    QCOMPARE(CountRecords(db, u"PHistory"_s, u"MSNO = ?"_s, {8}), 1);
+    // New columns with their fill values, new tables.
+    QCOMPARE(CountRecords(db, u"TempOPDExp"_s, u"Qty = 1"_s), 1);
+    QCOMPARE(CountRecords(db, u"TempLabAcc"_s, u"Specimen = '.'"_s), 1);
+    QCOMPARE(CountRecords(db, u"PAccount"_s, u"Qty = 1"_s), 2);
+    QCOMPARE(CountRecords(db, u"Lab"_s, u"STime = '00:00:00' AND DTime = '00:00:00'"_s), 2);
+    for (const QString &column : {u"History"_s, u"Medicine"_s, u"CTScan"_s})
+        QVERIFY2(hasColumn(u"PHistory"_s, column), qPrintable(column));
+    QVERIFY(hasColumn(u"TestRepMn"_s, u"ResultLong"_s));
+    QVERIFY(hasColumn(u"TestRepDet"_s, u"TDes"_s));
+    QVERIFY(hasColumn(u"TestImages"_s, u"TImage"_s));
+    // Printer types of this workstation's printers only.
+    QCOMPARE(LookupValue(db, u"DefaultPrinter"_s, u"Typ"_s, u"PrinterName = ?"_s,
+                 {u"EPSON TM-T88V Receipt"_s})
+                 .get()
+                 .toInt(),
+        2);
+    QCOMPARE(LookupValue(
+                 db, u"DefaultPrinter"_s, u"Typ"_s, u"PrinterName = ?"_s, {u"HP LaserJet 1020"_s})
+                 .get()
+                 .toInt(),
+        1);
+    QVERIFY(
+        LookupValue(db, u"DefaultPrinter"_s, u"Typ"_s, u"PrinterName = ?"_s, {u"Office Copier"_s})
+            .get()
+            .isNull());
+    // Page-layout tests without parameters leave the catalogue; the others stay.
+    QSqlQuery codes = db.exec(u"SELECT CODE FROM TMain ORDER BY CODE"_s);
+    QStringList kept;
+    while (codes.next())
+        kept << codes.value(0).toString();
+    QCOMPARE(kept, (QStringList {u"CBC"_s, u"LFT"_s, u"SUGAR"_s}));
+    QCOMPARE(CountRecords(db, u"Stock"_s, u"Pack = 0"_s), 0);
+}
+
+void tst_Upgrade::stamp25CountsAsTwo()
+{
+    Database &db = m_test->db();
+    createLegacyLayout(u"25"_s);
+    schema::UpgradeDatabase(db, serverWorkstation());
+    QCOMPARE(schema::readStamp(db), 3);
+    QVERIFY(hasColumn(u"Lab"_s, u"STime"_s));
+    QVERIFY(hasColumn(u"DefaultPrinter"_s, u"Typ"_s));
+    QVERIFY(!db.tableExists(u"TestSpecimen"_s)); // step A is not run from 2
+    QVERIFY(!db.tableExists(u"TestRepMn"_s));
+}
+
+void tst_Upgrade::nullStampRunsOnlyTheCleanUpAndTheViews()
+{
+    Database &db = m_test->db();
+    createLegacyLayout(QVariant());
+    schema::UpgradeDatabase(db, serverWorkstation());
+    QVERIFY(LookupValue(db, u"TStack"_s, u"Valu2"_s, u"SNO = ?"_s, {26}).get().isNull());
+    QVERIFY(!hasColumn(u"Lab"_s, u"STime"_s));
+    QVERIFY(!hasColumn(u"DefaultPrinter"_s, u"Typ"_s));
+    QCOMPARE(CountRecords(db, u"TMain"_s, u"CODE LIKE ?"_s, {u"EMPTY%"_s}), 0);
+    QCOMPARE(CountRecords(db, u"Stock"_s, u"Pack = 0"_s), 0);
+    // QDocPatAcc reads PAccount.Qty, which only step B adds: it is left out on both engines.
+    QVERIFY(columnsOf(u"QDocPatAcc"_s).isEmpty());
+    QCOMPARE(columnsOf(u"ChrtSplD"_s), (QStringList {u"mnt"_s, u"details"_s, u"nmbr"_s}));
+}
+
+void tst_Upgrade::viewsAreBuiltOnlyOnTheServersWorkstation()
+{
+    Database &db = m_test->db();
+    createLegacyLayout(u"1"_s);
+    m_test->createTable(u"CREATE TABLE QPatientRecord (PID INTEGER, PName ${TEXT}, Gender ${TEXT}, "
+                        "Address ${TEXT}, PRNo ${TEXT}, PContactNo ${TEXT}, BloodGroup ${TEXT}, "
+                        "Rdate ${DATE}, DName ${TEXT}, DepName ${TEXT}, Age ${TEXT})"_s);
+    m_test->createTable(u"CREATE TABLE QStaffMain (DID INTEGER, SName ${TEXT})"_s);
+    schema::UpgradeDatabase(db, {false, {}});
+    for (const QString &view : schema::UpgradeViewNames())
+        QVERIFY2(columnsOf(view).isEmpty(), qPrintable(view));
+
+    schema::UpgradeDatabase(db, serverWorkstation());
+    QCOMPARE(columnsOf(u"QDocPatAcc"_s),
+        (QStringList {u"code"_s, u"actno"_s, u"did"_s, u"dat"_s, u"details"_s, u"loc"_s, u"prno"_s,
+            u"qty"_s, u"amtrec"_s}));
+    QCOMPARE(columnsOf(u"QLabMain"_s).size(), 24);
+    QCOMPARE(columnsOf(u"QJointRep"_s).size(), 17);
+    QVERIFY(columnsOf(u"QExpiryM"_s).isEmpty()); // no pharmacy tables yet
+
+    QSqlQuery months = db.exec(u"SELECT MNT, Nmbr FROM ChrtSplD ORDER BY MNT"_s);
+    QStringList seen;
+    while (months.next())
+        seen << months.value(0).toString() + u'=' + months.value(1).toString();
+    QCOMPARE(seen, (QStringList {u"Dec-2026=1"_s, u"Nov-2026=1"_s}));
+    QSqlQuery joint = db.exec(u"SELECT NAME, DES, Result, HeadName FROM QJointRep "
+                              "WHERE Invno = ? ORDER BY Code, DSNO"_s,
+        {1});
+    QVERIFY(joint.next());
+    QCOMPARE(joint.value(1).toString(), u"Haemoglobin"_s);
+    QCOMPARE(joint.value(3).toString(), u"HAEMATOLOGY"_s);
+}
+
+void tst_Upgrade::runningTwiceChangesNothingNew()
+{
+    Database &db = m_test->db();
+    createLegacyLayout(u"1"_s);
+    schema::UpgradeDatabase(db, serverWorkstation());
+    const QStringList once = dumpAll();
+    schema::UpgradeDatabase(db, serverWorkstation());
+    QCOMPARE(dumpAll(), once);
+    QVERIFY(m_messages->shown.isEmpty());
+}
 
 void tst_Upgrade::init()
 {
@@ -97,6 +332,26 @@ void tst_Upgrade::aFailedMoveChangesNothingAndSaysError()
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
     QCOMPARE(m_messages->shown[0].title, QString());
     QVERIFY(m_messages->shown[0].text.startsWith(u"Error: "_s));
+}
+
+void tst_Upgrade::oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout()
+{
+    Database &db = m_test->db();
+    createLegacyLayout(u"1"_s);
+    // The settings still under their legacy name.
+    db.exec(u"CREATE TABLE Info AS SELECT * FROM TStack"_s);
+    db.exec(u"DROP TABLE TStack"_s);
+
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    QCOMPARE(runAdminCommand(u"upgrade"_s, {m_test->url().toDisplayString(), {}}, out, err), 0);
+    out.flush();
+    QVERIFY2(errText.isEmpty(), qPrintable(errText));
+    QVERIFY(outText.contains(u"schema stamp 1 -> 3"_s));
+    QVERIFY(!db.tableExists(u"Info"_s));
+    QCOMPARE(schema::readStamp(db), 3);
+    QVERIFY(db.tableExists(u"TestSpecimen"_s));
+    QCOMPARE(columnsOf(u"QDocPatAcc"_s).size(), 9);
 }
 
 QTEST_GUILESS_MAIN(tst_Upgrade)
