@@ -1,6 +1,9 @@
+#include "CommandRunner.h"
+#include "FirstStart.h"
 #include "MainWindow.h"
 #include "Workstation.h"
 #include "db/Connection.h"
+#include "frmFirstStart.h"
 
 #include <QApplication>
 
@@ -14,6 +17,19 @@ int main(int argc, char *argv[])
 
     vireo::Session().ComputerName = vireo::workstation::computerName();
     vireo::Session().SystemFolder = vireo::workstation::dataFolder();
+
+    // A workstation without its database yet creates it before the login screen.
+    bool goOn = true;
+    const bool started = vireo::runCommand([&] {
+        goOn = vireo::FirstStart(vireo::LocalFiles()).run([]() -> std::optional<QString> {
+            vireo::frmFirstStart dialog;
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return dialog.password();
+        });
+    });
+    if (started && !goOn)
+        return 0;
 
     vireo::MainWindow window;
     window.show();

@@ -1,0 +1,127 @@
+// The first start of a workstation: its embedded database created with the administrator's
+// password, asked once.
+#include "DataHelpers.h"
+#include "FirstStart.h"
+#include "MessageRecorder.h"
+#include "PasswordHash.h"
+#include "Schema.h"
+#include "Settings.h"
+#include "frmFirstStart.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_FirstStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void anEmptyWorkstationCreatesItsDatabaseOnce();
+    void cancellingCreatesNothing();
+    void aWorkstationOnAServerCreatesNothing();
+    void theDialogWantsTheSamePasswordTwice();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void tst_FirstStart::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qunsetenv("VIREO_DATABASE");
+}
+
+void tst_FirstStart::cleanup()
+{
+    m_home.reset();
+}
+
+void tst_FirstStart::anEmptyWorkstationCreatesItsDatabaseOnce()
+{
+    const LocalFiles files(m_home->path());
+    const FirstStart firstStart(files);
+    const auto url = firstStart.databaseToCreate();
+    QVERIFY(url.has_value());
+    QCOMPARE(url->path, m_home->path() + u"/Vireodb.db"_s);
+
+    int asked = 0;
+    QVERIFY(firstStart.run([&]() -> std::optional<QString> {
+        ++asked;
+        return u"Adm1n pass"_s;
+    }));
+    QCOMPARE(asked, 1);
+
+    Database db;
+    db.open(*url);
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
+    const QString hash = LookupValue(db, u"Users"_s, u"PW"_s, u"UID = ?"_s, {0}).get().toString();
+    QVERIFY(verifyPassword(hash, u"Adm1n pass"_s));
+    QCOMPARE(SettingValue(db, 20, u"Valu"_s).get().toString(), m_home->path() + u"/Backup"_s);
+
+    QVERIFY(!firstStart.databaseToCreate().has_value());
+    QVERIFY(firstStart.run([&]() -> std::optional<QString> {
+        ++asked;
+        return u"x"_s;
+    }));
+    QCOMPARE(asked, 1);
+}
+
+void tst_FirstStart::cancellingCreatesNothing()
+{
+    const FirstStart firstStart {LocalFiles(m_home->path())};
+    QVERIFY(!firstStart.run([]() -> std::optional<QString> { return std::nullopt; }));
+    QVERIFY(firstStart.databaseToCreate().has_value());
+}
+
+void tst_FirstStart::aWorkstationOnAServerCreatesNothing()
+{
+    const LocalFiles files(m_home->path());
+    files.writeMode(LoginMode::Client);
+    QVERIFY(!FirstStart(files).databaseToCreate().has_value());
+
+    files.writeMode(LoginMode::Server);
+    qputenv("VIREO_DATABASE", "postgresql://clinic@/vireodb");
+    QVERIFY(!FirstStart(files).databaseToCreate().has_value());
+    qunsetenv("VIREO_DATABASE");
+}
+
+void tst_FirstStart::theDialogWantsTheSamePasswordTwice()
+{
+    MessageRecorder messages;
+    frmFirstStart dialog;
+    dialog.show();
+    auto *password = dialog.findChild<QLineEdit *>(u"txtPassword"_s);
+    auto *confirm = dialog.findChild<QLineEdit *>(u"txtConfirm"_s);
+    QPushButton *ok =
+        dialog.findChild<QDialogButtonBox *>(u"buttons"_s)->button(QDialogButtonBox::Ok);
+
+    QVERIFY(!ok->isEnabled());
+    QTest::keyClicks(password, u"secret1"_s);
+    QVERIFY(!ok->isEnabled());
+    QTest::keyClicks(confirm, u"secret2"_s);
+    QVERIFY(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].title, u"Administrator Password"_s);
+    QCOMPARE(messages.shown[0].text, u"The two passwords are not the same."_s);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(confirm->text().isEmpty());
+
+    QTest::keyClicks(confirm, u"secret1"_s);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.password(), u"secret1"_s);
+}
+
+QTEST_MAIN(tst_FirstStart)
+#include "tst_FirstStart.moc"
