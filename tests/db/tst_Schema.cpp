@@ -6,6 +6,9 @@
 #include "Settings.h"
 #include "TestDatabase.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,7 @@ private slots:
     void logoRoundTrip_data();
     void logoRoundTrip();
     void adminInitStoresOnlyAHashAndInfoReportsTheDatabase();
+    void loadLogoShowsTheStoredPictureOrNothing();
 
 private:
     static schema::InitOptions options() { return {u"/var/lib/vireo/"_s, {}, QDate(2026, 12, 13)}; }
@@ -213,6 +217,29 @@ void tst_Schema::adminInitStoresOnlyAHashAndInfoReportsTheDatabase()
     QVERIFY(
         outText.contains(backend() == Engine::SQLite ? u"version: SQLITE3"_s : u"version: PG"_s));
     QCOMPARE(runAdminCommand(u"frobnicate"_s, admin, out, err), 2);
+}
+
+void tst_Schema::loadLogoShowsTheStoredPictureOrNothing()
+{
+    schema::initDatabase(db(), options());
+    QLabel picture;
+    picture.setPixmap(QPixmap(4, 4));
+    LoadLogo(db(), &picture);
+    QVERIFY(picture.pixmap().isNull()); // no logo stored
+
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "JPG"));
+    StoreLogo(db(), jpeg);
+    LoadLogo(db(), &picture);
+    QCOMPARE(picture.pixmap().size(), QSize(40, 20));
+
+    StoreLogo(db(), QByteArray("not a picture"));
+    LoadLogo(db(), &picture);
+    QVERIFY(picture.pixmap().isNull());
 }
 
 QTEST_MAIN(tst_Schema)
