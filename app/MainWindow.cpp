@@ -1,34 +1,122 @@
 #include "MainWindow.h"
 
+#include "Clock.h"
+#include "CommandRunner.h"
+#include "MainScreenLoader.h"
 #include "Messages.h"
+#include "Navigation.h"
+#include "Upgrade.h"
+#include "db/Connection.h"
+#include "frmChangePassword.h"
 #include "frmLogin.h"
+#include "frmMain.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPrinterInfo>
+#include <QTimer>
+#include <QToolBar>
 
 namespace vireo {
+
+using namespace Qt::StringLiterals;
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_mdi(new QMdiArea(this))
+    , m_blink(new QTimer(this))
 {
-    setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    setObjectName(u"MainWindow"_s);
+    setWindowTitle(u"Vireo"_s);
     setCentralWidget(m_mdi);
     Messages::setParentWidget(this);
-    QMenu *file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("E&xit"), qApp, &QApplication::quit);
+    buildMenus();
+    buildToolbar();
+    m_blink->setInterval(2000);
+    connect(m_blink, &QTimer::timeout, this, &MainWindow::blinkExpiry);
     LockMenus();
     showLogin();
     resize(1024, 720);
 }
 
+void MainWindow::buildMenus()
+{
+    for (const QString &caption : navigation::topMenus())
+        m_menus.insert(caption, menuBar()->addMenu(caption));
+    m_menus.value(u"Reports"_s)->menuAction()->setVisible(false);
+    QHash<QString, QMenu *> submenus;
+    for (const navigation::MenuCommand &command : navigation::menuCommands()) {
+        QMenu *menu = m_menus.value(command.menu);
+        if (!command.submenu.isEmpty()) {
+            const QString key = command.menu + u'/' + command.submenu;
+            if (!submenus.contains(key))
+                submenus.insert(key, menu->addMenu(command.submenu));
+            menu = submenus.value(key);
+        }
+        QAction *action = menu->addAction(command.caption);
+        action->setVisible(!command.hidden);
+        if (!command.shortcut.isEmpty())
+            action->setShortcut(QKeySequence(command.shortcut));
+        m_actions.insert(command.caption, action);
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (!command.gate || checkRight(command.gate->right, command.gate->refusal))
+                open(command.screen);
+        });
+    }
+    QMenu *help = menuBar()->addMenu(tr("Help"));
+    help->addAction(tr("About Us"), this, [this] {
+        Messages::instance().information(tr("About Us"),
+            tr("Vireo %1\nClinic, laboratory and pharmacy management.")
+                .arg(QApplication::applicationVersion()));
+    });
+}
+
+void MainWindow::buildToolbar()
+{
+    m_toolbar = addToolBar(u"Main"_s);
+    m_toolbar->setObjectName(u"toolbar"_s);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto &buttons = navigation::toolbarButtons();
+    for (int position = 1; position <= 17; ++position) {
+        QAction *action = nullptr;
+        if (navigation::toolbarSeparators().contains(position)) {
+            action = m_toolbar->addSeparator();
+        } else {
+            const auto spec = std::find_if(buttons.begin(), buttons.end(),
+                [&](const auto &b) { return b.position == position; });
+            action = m_toolbar->addAction(spec->caption);
+            action->setObjectName(spec->key);
+            const navigation::ToolbarButton button = *spec;
+            connect(action, &QAction::triggered, this, [this, button] {
+                if (button.screen.isEmpty())
+                    return;
+                if (!button.gate || checkRight(*button.gate))
+                    open(button.screen);
+            });
+        }
+        m_toolbarActions.insert(position, action);
+    }
+}
+
 void MainWindow::LockMenus()
 {
-    for (QAction *menu : menuBar()->actions())
+    for (QMenu *menu : std::as_const(m_menus))
         menu->setEnabled(false);
+    m_toolbar->setEnabled(false);
+}
+
+void MainWindow::ApplyMenuRights()
+{
+    const SectionRights &rights = currentUser().rights;
+    for (auto it = m_menus.cbegin(); it != m_menus.cend(); ++it)
+        it.value()->setEnabled(navigation::menuEnabled(it.key(), rights));
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        if (const auto right = navigation::itemEnablingRight(it.key()))
+            it.value()->setEnabled(rights.has(*right));
+    }
+    m_toolbar->setEnabled(true);
 }
 
 void MainWindow::showLogin()
@@ -37,6 +125,110 @@ void MainWindow::showLogin()
     m_loginWindow = m_mdi->addSubWindow(m_login, Qt::FramelessWindowHint);
     m_loginWindow->showMaximized();
     connect(m_login, &frmLogin::exitRequested, qApp, &QApplication::quit);
+    LoginHooks hooks;
+    hooks.applyMenuRights = [this] {
+        ApplyMenuRights();
+    };
+    hooks.endProgram = [] {
+        QCoreApplication::exit(0);
+    };
+    hooks.showMainScreen = [this] {
+        showMainScreen();
+    };
+    hooks.printers = QPrinterInfo::availablePrinterNames();
+    m_login->setLoginHooks(hooks);
+}
+
+void MainWindow::showInMdi(QWidget *screen)
+{
+    QMdiSubWindow *window = m_mdi->addSubWindow(screen);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showMaximized();
+}
+
+void MainWindow::showMainScreen()
+{
+    runCommand([this] {
+        const MainScreenValues values = loadMainScreenValues(
+            SharedConnection(), LocalFiles(), workstation::computerName(), Clock::today());
+        publishMainScreenValues(values);
+        setWindowTitle(mainWindowTitle(values.printerName));
+        if (!m_main) {
+            m_main = new frmMain();
+            connect(m_main, &frmMain::openRequested, this, &MainWindow::open);
+            m_mainWindow = m_mdi->addSubWindow(m_main, Qt::FramelessWindowHint);
+        }
+        m_main->setHeading(values.heading);
+        m_main->applyRights(currentUser().rights);
+        for (auto it = m_toolbarActions.cbegin(); it != m_toolbarActions.cend(); ++it) {
+            if (it.key() >= 3 && it.key() <= 16)
+                it.value()->setVisible(
+                    navigation::toolbarPositionVisible(it.key(), currentUser().rights));
+        }
+        QAction *expiry = m_toolbarActions.value(16);
+        expiry->setEnabled(values.expiryCount > 0);
+        if (values.expiryCount > 0)
+            m_blink->start();
+        else
+            m_blink->stop();
+        m_mainWindow->showMaximized();
+        m_mdi->setActiveSubWindow(m_mainWindow);
+    });
+}
+
+void MainWindow::blinkExpiry()
+{
+    QAction *expiry = m_toolbarActions.value(16);
+    if (!currentUser().rights.has(7, Flag::RRPt)) {
+        expiry->setVisible(false);
+        m_blink->stop();
+        return;
+    }
+    if (Session().ExpiryCount > 0) {
+        m_expiryLit = !m_expiryLit;
+        expiry->setText(m_expiryLit ? u"Expiry !"_s : u"Expiry"_s);
+        expiry->setEnabled(true);
+    } else {
+        expiry->setEnabled(false);
+        m_blink->stop();
+    }
+}
+
+void MainWindow::LogOffUser()
+{
+    LockMenus();
+    if (QMdiSubWindow *active = m_mdi->activeSubWindow();
+        active && active != m_loginWindow && active != m_mainWindow)
+        active->close();
+    if (m_mainWindow)
+        m_mainWindow->hide();
+    m_login->resetForLogOff();
+    m_loginWindow->showMaximized();
+    m_mdi->setActiveSubWindow(m_loginWindow);
+    m_login->resetForLogOff();
+}
+
+void MainWindow::open(const QString &screen)
+{
+    if (screen == u"main"_s) {
+        showMainScreen();
+    } else if (screen == u"logoff"_s) {
+        LogOffUser();
+    } else if (screen == u"exit"_s) {
+        QCoreApplication::exit(0);
+    } else if (screen == u"upgrade"_s) {
+        runCommand([] {
+            schema::UpgradeDatabase(SharedConnection(),
+                {Session().IsServerHost, QPrinterInfo::availablePrinterNames()});
+        });
+    } else if (screen == u"frmChangePassword"_s) {
+        auto *dialog = new frmChangePassword(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    } else {
+        Messages::instance().information(
+            QString(), tr("This part of Vireo is not built yet (%1).").arg(screen));
+    }
 }
 
 } // namespace vireo

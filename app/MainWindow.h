@@ -1,16 +1,23 @@
 #pragma once
 
+#include "Rights.h"
+
+#include <QHash>
 #include <QMainWindow>
 
 class QMdiArea;
 class QMdiSubWindow;
+class QTimer;
+class QToolBar;
 
 namespace vireo {
 
 class frmLogin;
+class frmMain;
 
-// The one main window: every screen is a child window of its MDI area. It starts locked,
-// with the login screen in front.
+// The one main window: every screen is a child window of its MDI area. It builds its menus,
+// toolbar and main screen from the navigation tables; it starts locked, with the login
+// screen in front.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -19,15 +26,39 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
 
     frmLogin *loginScreen() const { return m_login; }
+    frmMain *mainScreen() const { return m_main; }
+    QMdiArea *mdiArea() const { return m_mdi; }
+    QAction *menuAction(const QString &caption) const { return m_actions.value(caption); }
+    QMenu *topMenu(const QString &caption) const { return m_menus.value(caption); }
+    QAction *toolbarAction(int position) const { return m_toolbarActions.value(position); }
+
     // Disables the menus and the toolbar until a user has logged in.
     void LockMenus();
+    // Enables the menus and items the current user's rights allow, and the toolbar.
+    void ApplyMenuRights();
+    // Opens a screen or runs an action named in the navigation tables.
+    void open(const QString &screen);
+    void LogOffUser();
+    void showMainScreen();
 
 private:
+    void buildMenus();
+    void buildToolbar();
     void showLogin();
+    void showInMdi(QWidget *screen);
+    void blinkExpiry();
 
     QMdiArea *m_mdi;
+    QToolBar *m_toolbar = nullptr;
     frmLogin *m_login = nullptr;
     QMdiSubWindow *m_loginWindow = nullptr;
+    frmMain *m_main = nullptr;
+    QMdiSubWindow *m_mainWindow = nullptr;
+    QTimer *m_blink;
+    bool m_expiryLit = false;
+    QHash<QString, QMenu *> m_menus;
+    QHash<QString, QAction *> m_actions;
+    QHash<int, QAction *> m_toolbarActions;
 };
 
 } // namespace vireo

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "KeyFilters.h"
 #include "Messages.h"
+#include "Settings.h"
 #include "db/Connection.h"
 
 #include <QFileInfo>
@@ -146,19 +147,27 @@ void frmLogin::setServerEditable(bool editable)
 
 void frmLogin::login()
 {
-    try {
-        OpenConnection(
-            SharedConnection(), mode(), ui->txtServer->text(), DatabaseLogin::load(m_files));
-        const QString code = DetectServerVersion(SharedConnection());
-        m_files.writeDataServer(ui->txtServer->text());
-        Messages::instance().information(
-            u"Login"_s, tr("Connected to the database (%1).").arg(code));
-        emit loginSucceeded();
-    } catch (const std::exception &error) {
-        const auto *dbError = dynamic_cast<const DbError *>(&error);
-        Messages::instance().critical(
-            u"Login Error"_s, dbError ? dbError->message() : QString::fromLocal8Bit(error.what()));
+    LoginHooks hooks = m_hooks;
+    hooks.rememberName = [this](bool remember) {
+        ui->chkRemember->setChecked(remember);
+        if (!remember) {
+            ui->txtUserName->clear();
+            ui->txtUserName->setFocus();
+        }
+    };
+    hooks.loadLogo = [this] {
+        LoadLogo(SharedConnection(), ui->picLogo);
+    };
+    const LoginInput input {mode(), ui->txtServer->text(), ui->txtUserNo->text(),
+        ui->txtUserName->text(), ui->txtPassword->text(), ui->lblHeading1->text()};
+    const LoginResult result =
+        LoginSequence(SharedConnection(), m_files).run(input, DatabaseLogin::load(m_files), hooks);
+    if (result == LoginResult::Refused) {
+        ui->txtPassword->clear();
+        ui->txtPassword->setFocus();
     }
+    if (result == LoginResult::LoggedIn)
+        emit loginSucceeded();
 }
 
 } // namespace vireo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoginSequence.h"
 #include "Workstation.h"
 
 #include <QWidget>
@@ -29,6 +30,8 @@ public:
     void resetForLogOff();
 
     LoginMode mode() const;
+    // What the login does to the main window (set by the main window).
+    void setLoginHooks(const LoginHooks &hooks) { m_hooks = hooks; }
     static QString versionText();
 
 signals:
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<Ui::frmLogin> ui;
     LocalFiles m_files;
     QTimer *m_clock;
+    LoginHooks m_hooks;
 };
 
 } // namespace vireo

@@ -34,6 +34,18 @@ struct SessionValues
     QString SystemFolder;
     bool IsServerHost = false;
     QString ServerVersionCode;
+    // The Management Section password's hash as it was at login: destructive maintenance
+    // asks for that one until the next login.
+    QString ManagementPasswordHash;
+    QString ClinicName;
+    QString ClinicAddress;
+    QString ClinicPhone;
+    bool PrescriptionHeadingFlag = false;
+    bool ReportHeadingFlag = false;
+    QString CurrentPrinterName;
+    QVariant PrinterSlot;
+    QVariant CurrentSession;
+    qint64 ExpiryCount = 0;
 };
 SessionValues &Session();
 

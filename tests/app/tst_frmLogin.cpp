@@ -1,6 +1,9 @@
 // The login screen, driven offscreen through its widgets.
 #include "Clock.h"
 #include "MessageRecorder.h"
+#include "PasswordHash.h"
+#include "Rights.h"
+#include "Schema.h"
 #include "db/Connection.h"
 #include "frmLogin.h"
 
@@ -31,6 +34,7 @@ private slots:
     void fieldsTurnYellowWithTheFocus();
     void dataServerBoxIsEditableOnlyAfterADoubleClick();
     void hiddenModeLabelSwitchesAndWritesTheModeFile();
+    void aWrongPasswordIsRefused();
     void aConnectionFailureShowsLoginError();
     void xEndsTheProgram();
 
@@ -58,7 +62,14 @@ void tst_frmLogin::init()
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("VIREO_HOME", m_home->path().toUtf8());
     qputenv("VIREO_COMPUTER_NAME", "front-desk");
-    qputenv("VIREO_DATABASE", ("sqlite://" + m_home->path() + "/Vireodb.db").toUtf8());
+    const QString url = u"sqlite://"_s + m_home->path() + u"/Vireodb.db"_s;
+    qputenv("VIREO_DATABASE", url.toUtf8());
+    {
+        Database db;
+        db.open(ConnectionUrl::parse(url));
+        schema::initDatabase(
+            db, {m_home->path() + u'/', hashPassword(u"admin pw"_s), QDate(2026, 12, 13)});
+    }
     Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7)));
     m_messages = std::make_unique<MessageRecorder>();
     m_screen = std::make_unique<frmLogin>();
@@ -112,14 +123,18 @@ void tst_frmLogin::enterMovesThroughTheFieldsAndLogsIn()
     QCOMPARE(QApplication::focusWidget(), name);
     QTest::keyClick(name, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), password);
-    QTest::keyClicks(password, u"secret"_s);
+    QTest::keyClicks(password, u"admin pw"_s);
     QTest::keyClick(password, Qt::Key_Return);
 
     QCOMPARE(loggedIn.count(), 1);
-    QCOMPARE(m_messages->shown.size(), 1);
-    QCOMPARE(m_messages->shown[0].title, u"Login"_s);
-    QCOMPARE(m_messages->shown[0].text, u"Connected to the database (SQLITE3)."_s);
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(currentUser().id, 0);
+    QCOMPARE(currentUser().name, u"admin"_s);
+    QVERIFY(currentUser().rights.has(12, Flag::RN));
     QCOMPARE(Session().ServerVersionCode, u"SQLITE3"_s);
+    QCOMPARE(fileBytes(u"VRS/PSUser.SYS"_s), "0\r\nadmin\r\n");
+    QCOMPARE(fileBytes(u"VireoMark/PP.txt"_s), "Server\r\n");
+    QVERIFY(field<QCheckBox>("chkRemember")->isChecked());
     QVERIFY(SharedConnection().isOpen());
     QCOMPARE(fileBytes(u"VRS/DServr.sys"_s), "FRONT-DESK\r\n");
 }
@@ -172,6 +187,21 @@ void tst_frmLogin::hiddenModeLabelSwitchesAndWritesTheModeFile()
 
     QTest::mouseDClick(field<QFrame>("fraLogin"), Qt::LeftButton);
     QVERIFY(!mode->isVisible());
+}
+
+void tst_frmLogin::aWrongPasswordIsRefused()
+{
+    QSignalSpy loggedIn(m_screen.get(), &frmLogin::loginSucceeded);
+    auto *password = field<QLineEdit>("txtPassword");
+    password->setText(u"wrong"_s);
+    QTest::mouseClick(field<QPushButton>("cmdLogin"), Qt::LeftButton);
+    QCOMPARE(loggedIn.count(), 0);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QCOMPARE(m_messages->shown[0].title, u"Login"_s);
+    QCOMPARE(m_messages->shown[0].text, u"User Name or Password is incorrect. can not login."_s);
+    QVERIFY(password->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), password);
 }
 
 void tst_frmLogin::aConnectionFailureShowsLoginError()
