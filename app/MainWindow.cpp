@@ -59,7 +59,8 @@ void MainWindow::buildMenus()
         action->setVisible(!command.hidden);
         if (!command.shortcut.isEmpty())
             action->setShortcut(QKeySequence(command.shortcut));
-        m_actions.insert(command.caption, action);
+        if (!m_actions.contains(command.caption)) // the visible item wins over a hidden namesake
+            m_actions.insert(command.caption, action);
         connect(action, &QAction::triggered, this, [this, command] {
             if (!command.gate || checkRight(command.gate->right, command.gate->refusal))
                 open(command.screen);

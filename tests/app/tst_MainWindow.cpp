@@ -1,0 +1,243 @@
+// The main window's menus, toolbar and main screen against users' rights, driven offscreen.
+#include "MainWindow.h"
+#include "MessageRecorder.h"
+#include "Navigation.h"
+#include "PasswordHash.h"
+#include "Schema.h"
+#include "UserAccounts.h"
+#include "db/Connection.h"
+#include "frmLogin.h"
+#include "frmMain.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsLocked();
+    void menusFollowTheRights_data();
+    void menusFollowTheRights();
+    void refusedCommandsSayWhyAndOpenNothing_data();
+    void refusedCommandsSayWhyAndOpenNothing();
+    void itemsWithTheirOwnRight();
+    void aUserWithOnlyReceptionLogsInAndSeesOnlyReception();
+    void logOffClosesTheOpenScreenAndLocksTheMenus();
+    void anUnbuiltScreenSaysSo();
+
+private:
+    static SectionRights rightsOf(const QList<Right> &granted)
+    {
+        SectionRights rights;
+        for (const Right &r : granted)
+            rights.set(r.section, r.flag, true);
+        return rights;
+    }
+    void logIn(const QString &number, const QString &name, const QString &password);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_MainWindow::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("VIREO_HOME", m_home->path().toUtf8());
+    qputenv("VIREO_COMPUTER_NAME", "reception-1");
+    const QString url = u"sqlite://"_s + m_home->path() + u"/Vireodb.db"_s;
+    qputenv("VIREO_DATABASE", url.toUtf8());
+    {
+        Database db;
+        db.open(ConnectionUrl::parse(url));
+        schema::initDatabase(
+            db, {m_home->path() + u'/', hashPassword(u"admin pw"_s), QDate(2026, 12, 13)});
+        const qint64 uid = saveUser(db, {std::nullopt, u"RECEPTION"_s, {}, {}, u"desk"_s, true});
+        saveUserRights(db, uid, rightsOf({{2, Flag::Rvw}}), u"0      All"_s);
+        db.exec(u"INSERT INTO DefaultPrinter (SNO, PrinterName, Def, CompN) "
+                "VALUES (1, 'Front Desk Receipt', 1, 'reception-1')"_s);
+    }
+    currentUser() = {};
+    m_messages = std::make_unique<MessageRecorder>();
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_window.reset();
+    m_messages.reset();
+    SharedConnection().close();
+    m_home.reset();
+    qunsetenv("VIREO_DATABASE");
+}
+
+void tst_MainWindow::logIn(const QString &number, const QString &name, const QString &password)
+{
+    frmLogin *login = m_window->loginScreen();
+    login->findChild<QLineEdit *>(u"txtUserNo"_s)->setText(number);
+    login->findChild<QLineEdit *>(u"txtUserName"_s)->setText(name);
+    login->findChild<QLineEdit *>(u"txtPassword"_s)->setText(password);
+    QTest::mouseClick(login->findChild<QPushButton *>(u"cmdLogin"_s), Qt::LeftButton);
+}
+
+void tst_MainWindow::startsLocked()
+{
+    for (const QString &menu : navigation::topMenus())
+        QVERIFY2(!m_window->topMenu(menu)->isEnabled(), qPrintable(menu));
+    QVERIFY(!m_window->findChild<QToolBar *>(u"toolbar"_s)->isEnabled());
+    QCOMPARE(m_window->windowTitle(), u"Vireo"_s);
+}
+
+void tst_MainWindow::menusFollowTheRights_data()
+{
+    QTest::addColumn<QList<Right>>("granted");
+    QTest::addColumn<QStringList>("enabled");
+    const QStringList always {u"Mian"_s, u"Database"_s};
+    QTest::newRow("no rights") << QList<Right> {} << always;
+    QTest::newRow("only section 2 Rvw")
+        << QList<Right> {{2, Flag::Rvw}} << QStringList {u"Mian"_s, u"Patient"_s, u"Database"_s};
+    QTest::newRow("consultation opens Patient")
+        << QList<Right> {{4, Flag::Rvw}} << QStringList {u"Mian"_s, u"Patient"_s, u"Database"_s};
+    QTest::newRow("accounts") << QList<Right> {{1, Flag::Rvw}}
+                              << QStringList {u"Mian"_s, u"Accounts"_s, u"Database"_s};
+    QTest::newRow("lab collection point opens Laboratory")
+        << QList<Right> {{6, Flag::Rvw}} << QStringList {u"Mian"_s, u"Laboratory"_s, u"Database"_s};
+    QTest::newRow("pharmacy") << QList<Right> {{7, Flag::Rvw}}
+                              << QStringList {u"Mian"_s, u"Pharmacy"_s, u"Database"_s};
+    QTest::newRow("a detailed right alone opens no menu")
+        << QList<Right> {{7, Flag::RE}, {5, Flag::RC}} << always;
+}
+
+void tst_MainWindow::menusFollowTheRights()
+{
+    QFETCH(QList<Right>, granted);
+    QFETCH(QStringList, enabled);
+    currentUser().rights = rightsOf(granted);
+    m_window->ApplyMenuRights();
+    QStringList seen;
+    for (const QString &menu : navigation::topMenus()) {
+        if (m_window->topMenu(menu)->isEnabled())
+            seen << menu;
+    }
+    seen.removeAll(u"Reports"_s); // hidden menu
+    QCOMPARE(seen, enabled);
+}
+
+void tst_MainWindow::refusedCommandsSayWhyAndOpenNothing_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("clinic information")
+        << u"Clinic Information"_s << u"User Rights"_s << u"Permission not granted."_s;
+    QTest::newRow("doctor's sections") << u"Doctor's Sections"_s << u"User Rights"_s
+                                       << u"Permission not granted to this section"_s;
+    QTest::newRow("expenses") << u"Expenses"_s << u"Rights"_s << u"User rights restriction."_s;
+    QTest::newRow("printer queue")
+        << u"Printer Queue"_s << u"User Rights"_s << u"Permission not granted."_s;
+}
+
+void tst_MainWindow::refusedCommandsSayWhyAndOpenNothing()
+{
+    QFETCH(QString, item);
+    currentUser().rights = rightsOf({{2, Flag::Rvw}});
+    const int windows = int(m_window->mdiArea()->subWindowList().size());
+    m_window->menuAction(item)->trigger();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QTEST(m_messages->shown[0].title, "title");
+    QTEST(m_messages->shown[0].text, "text");
+    QCOMPARE(int(m_window->mdiArea()->subWindowList().size()), windows);
+}
+
+void tst_MainWindow::itemsWithTheirOwnRight()
+{
+    currentUser().rights = rightsOf({{12, Flag::rA}, {12, Flag::Rh}});
+    m_window->ApplyMenuRights();
+    QVERIFY(m_window->menuAction(u"Clinic Information"_s)->isEnabled());
+    QVERIFY(!m_window->menuAction(u"Options"_s)->isEnabled());
+    QVERIFY(!m_window->menuAction(u"Printer Queue"_s)->isEnabled());
+    QVERIFY(!m_window->menuAction(u"Management Section"_s)->isVisible());
+}
+
+void tst_MainWindow::aUserWithOnlyReceptionLogsInAndSeesOnlyReception()
+{
+    logIn(u"1"_s, u"RECEPTION"_s, u"desk"_s);
+    QVERIFY2(m_messages->shown.isEmpty(),
+        qPrintable(m_messages->shown.isEmpty() ? QString() : m_messages->shown[0].text));
+    QCOMPARE(m_window->windowTitle(), u"Vireo    (Printer : Front Desk Receipt )"_s);
+    QVERIFY(m_window->topMenu(u"Patient"_s)->isEnabled());
+    QVERIFY(!m_window->topMenu(u"Pharmacy"_s)->isEnabled());
+
+    frmMain *main = m_window->mainScreen();
+    QVERIFY(main);
+    QVERIFY(main->isVisible());
+    QStringList enabledButtons;
+    for (const navigation::ShortcutButton &spec : navigation::shortcutButtons()) {
+        if (main->button(spec.caption)->isEnabled())
+            enabledButtons << spec.caption;
+    }
+    QCOMPARE(enabledButtons, (QStringList {u"Reception"_s, u"Close"_s}));
+    // The login screen still showed its own heading "VIREO": the heading file was rewritten
+    // from the clinic's settings.
+    QCOMPARE(main->findChild<QLabel *>(u"lblHeading"_s)->text(), u"VIREO CLINIC"_s);
+
+    QStringList shownToolbar;
+    for (int position : {3, 4, 5, 6, 8, 10, 11, 13, 14, 16}) {
+        if (m_window->toolbarAction(position)->isVisible())
+            shownToolbar << m_window->toolbarAction(position)->text();
+    }
+    QCOMPARE(shownToolbar, (QStringList {u"Receiption"_s, u"Supp.Acc"_s}));
+    QVERIFY(!m_window->toolbarAction(16)->isEnabled()); // nothing about to expire
+}
+
+void tst_MainWindow::logOffClosesTheOpenScreenAndLocksTheMenus()
+{
+    logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
+    QVERIFY(m_window->topMenu(u"Pharmacy"_s)->isEnabled());
+    auto *screen = new QWidget;
+    QMdiSubWindow *child = m_window->mdiArea()->addSubWindow(screen);
+    child->show();
+    m_window->mdiArea()->setActiveSubWindow(child);
+    QPointer<QMdiSubWindow> watch(child);
+
+    m_window->menuAction(u"Log Off User"_s)->trigger();
+    QTRY_VERIFY(watch.isNull());
+    for (const QString &menu : navigation::topMenus())
+        QVERIFY(!m_window->topMenu(menu)->isEnabled());
+    frmLogin *login = m_window->loginScreen();
+    QVERIFY(login->isVisible());
+    QVERIFY(login->findChild<QLineEdit *>(u"txtUserNo"_s)->text().isEmpty());
+    QVERIFY(login->findChild<QLineEdit *>(u"txtPassword"_s)->text().isEmpty());
+    QVERIFY(!login->findChild<QCheckBox *>(u"chkRemember"_s)->isChecked());
+}
+
+void tst_MainWindow::anUnbuiltScreenSaysSo()
+{
+    currentUser().rights = rightsOf({{7, Flag::RE}});
+    m_window->menuAction(u"Sale Invoice"_s)->trigger();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
+    QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_MainWindow.moc"
