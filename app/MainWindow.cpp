@@ -10,6 +10,7 @@
 #include "frmChangePassword.h"
 #include "frmLogin.h"
 #include "frmMain.h"
+#include "frmManagement.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -126,6 +127,13 @@ void MainWindow::showLogin()
     m_loginWindow = m_mdi->addSubWindow(m_login, Qt::FramelessWindowHint);
     m_loginWindow->showMaximized();
     connect(m_login, &frmLogin::exitRequested, qApp, &QApplication::quit);
+    connect(m_login, &frmLogin::managementRequested, this, [this] {
+        auto *screen = new frmManagement();
+        QMdiSubWindow *window = m_mdi->addSubWindow(screen);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        connect(screen, &frmManagement::closeRequested, window, &QMdiSubWindow::close);
+        window->showMaximized();
+    });
     LoginHooks hooks;
     hooks.applyMenuRights = [this] {
         ApplyMenuRights();
@@ -138,13 +146,6 @@ void MainWindow::showLogin()
     };
     hooks.printers = QPrinterInfo::availablePrinterNames();
     m_login->setLoginHooks(hooks);
-}
-
-void MainWindow::showInMdi(QWidget *screen)
-{
-    QMdiSubWindow *window = m_mdi->addSubWindow(screen);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->showMaximized();
 }
 
 void MainWindow::showMainScreen()

@@ -45,7 +45,6 @@ private:
     void buildMenus();
     void buildToolbar();
     void showLogin();
-    void showInMdi(QWidget *screen);
     void blinkExpiry();
 
     QMdiArea *m_mdi;

@@ -3,6 +3,7 @@
 #include "ui_frmLogin.h"
 
 #include "Clock.h"
+#include "CommandRunner.h"
 #include "KeyFilters.h"
 #include "Messages.h"
 #include "Settings.h"
@@ -55,6 +56,7 @@ void frmLogin::setUpFields()
     connect(
         ui->txtServer, &QLineEdit::returnPressed, this, [this] { focusNextField(ui->txtServer); });
     connect(ui->cmdLogin, &QPushButton::clicked, this, &frmLogin::login);
+    connect(ui->cmdManagement, &QPushButton::clicked, this, &frmLogin::openManagementSection);
 
     for (QObject *watched : {static_cast<QObject *>(ui->txtServer),
              static_cast<QObject *>(ui->lblMode), static_cast<QObject *>(ui->lblExit),
@@ -143,6 +145,17 @@ void frmLogin::setServerEditable(bool editable)
     palette.setColor(
         QPalette::Base, editable ? QColor(QLatin1StringView(FocusColour)) : QColor(Qt::white));
     ui->txtServer->setPalette(palette);
+}
+
+void frmLogin::openManagementSection()
+{
+    if (runCommand(
+            [this] {
+                OpenConnection(SharedConnection(), mode(), ui->txtServer->text(),
+                    DatabaseLogin::load(m_files));
+            },
+            u"Login Failed"_s))
+        emit managementRequested();
 }
 
 void frmLogin::login()

@@ -36,6 +36,8 @@ public:
 
 signals:
     void loginSucceeded();
+    // The connection is open and the Management Section should be shown.
+    void managementRequested();
     void exitRequested();
 
 protected:
@@ -48,6 +50,7 @@ private:
     void switchMode();
     void setServerEditable(bool editable);
     void login();
+    void openManagementSection();
 
     std::unique_ptr<Ui::frmLogin> ui;
     LocalFiles m_files;

@@ -1,0 +1,235 @@
+// The Management Section, driven offscreen through its widgets.
+#include "DataHelpers.h"
+#include "MessageRecorder.h"
+#include "PasswordHash.h"
+#include "Schema.h"
+#include "Settings.h"
+#include "UserAccounts.h"
+#include "frmManagement.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_frmManagement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensBehindItsOwnPassword();
+    void aNewUserWithoutAddressAndPhone();
+    void aUserWithoutANameIsNotSaved();
+    void deleteRefusesAUserWithRecordsAndAsksOtherwise();
+    void changingTheManagementPassword();
+    void rightsAreEditedPerSection();
+    void theUserFilterIsRemembered();
+
+private:
+    template<typename T> T *get(const char *name)
+    {
+        T *widget = m_screen->findChild<T *>(QLatin1StringView(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    void click(const char *name) { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
+    void unlock()
+    {
+        get<QLineEdit>("txtAdminPassword")->setText(u"Tulpa"_s);
+        click("cmdAdminLogin");
+    }
+    Database &db() { return SharedConnection(); }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<frmManagement> m_screen;
+};
+
+void tst_frmManagement::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    SharedConnection().open(ConnectionUrl::sqlite(m_home->filePath(u"Vireodb.db"_s)));
+    schema::initDatabase(
+        db(), {m_home->path() + u'/', hashPassword(u"admin pw"_s), QDate(2026, 12, 13)});
+    m_messages = std::make_unique<MessageRecorder>();
+    m_screen = std::make_unique<frmManagement>();
+    m_screen->show();
+}
+
+void tst_frmManagement::cleanup()
+{
+    m_screen.reset();
+    m_messages.reset();
+    SharedConnection().close();
+    m_home.reset();
+}
+
+void tst_frmManagement::opensBehindItsOwnPassword()
+{
+    QVERIFY(!get<QTabWidget>("tabManagement")->isVisible());
+    QVERIFY(SettingValue(db(), 1, u"Valu1"_s).get().toString().startsWith(u"$argon2id$"_s));
+
+    get<QLineEdit>("txtAdminPassword")->setText(u"tulpa"_s);
+    QTest::keyClick(get<QLineEdit>("txtAdminPassword"), Qt::Key_Return);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Login"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Password Invalid. Can not login"_s);
+    QVERIFY(!get<QTabWidget>("tabManagement")->isVisible());
+
+    unlock();
+    QVERIFY(get<QTabWidget>("tabManagement")->isVisible());
+    QCOMPARE(currentUser().name, u"Administrator"_s);
+    // The grid never carries a password column.
+    auto *grid = get<QTableWidget>("grdUsers");
+    QCOMPARE(grid->columnCount(), 5);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        QVERIFY(grid->horizontalHeaderItem(c)->text() != u"PW"_s);
+    QCOMPARE(get<QLineEdit>("txtSNO")->text(), u"1"_s);
+}
+
+void tst_frmManagement::aNewUserWithoutAddressAndPhone()
+{
+    unlock();
+    QTest::keyClicks(get<QLineEdit>("txtName"), u"SADIA"_s);
+    QTest::keyClicks(get<QLineEdit>("txtPassword"), u"desk 1"_s);
+    click("cmdSave");
+    QVERIFY(m_messages->shown.isEmpty());
+    const auto row = LoadRowValues(
+        db(), u"SELECT Address, Contact, SeePat, PW FROM Users WHERE UID = 1"_s, {}, 4);
+    QCOMPARE(row[0].toString(), u"ABC"_s);
+    QCOMPARE(row[1].toString(), u"00"_s);
+    QCOMPARE(row[2].toString(), u"-1     None"_s);
+    QVERIFY(verifyPassword(row[3].toString(), u"desk 1"_s));
+    QCOMPARE(CountRecords(db(), u"UsrRight"_s, u"UID = 1"_s), 12);
+    QCOMPARE(get<QTableWidget>("grdUsers")->rowCount(), 2);
+
+    // Loading the row back shows no password; saving it again keeps the stored one.
+    get<QTableWidget>("grdUsers")->cellDoubleClicked(1, 0);
+    QCOMPARE(get<QLineEdit>("txtName")->text(), u"SADIA"_s);
+    QVERIFY(get<QLineEdit>("txtPassword")->text().isEmpty());
+    QCOMPARE(get<QCheckBox>("chkActive")->text(), u"Is Active? (Yes)"_s);
+    get<QCheckBox>("chkActive")->setChecked(false);
+    QCOMPARE(get<QCheckBox>("chkActive")->text(), u"Is Active? (No)"_s);
+    click("cmdSave");
+    QVERIFY(CheckLogin(db(), u"1"_s, u"SADIA"_s, u"desk 1"_s) == std::nullopt); // inactive now
+    QCOMPARE(CountRecords(db(), u"Users"_s, {}), 2);
+}
+
+void tst_frmManagement::aUserWithoutANameIsNotSaved()
+{
+    unlock();
+    click("cmdSave");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Name"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Enter User Name please."_s);
+    QCOMPARE(CountRecords(db(), u"Users"_s, {}), 1);
+}
+
+void tst_frmManagement::deleteRefusesAUserWithRecordsAndAsksOtherwise()
+{
+    unlock();
+    get<QLineEdit>("txtSNO")->setText(u"0"_s);
+    click("cmdDelete");
+    QCOMPARE(m_messages->shown.last().title, u"Delete"_s);
+    QCOMPARE(
+        m_messages->shown.last().text, u"The User has some records attached. Cannot delete it."_s);
+
+    const qint64 uid = saveUser(db(), {std::nullopt, u"TEMP"_s, {}, {}, {}, true});
+    get<QLineEdit>("txtSNO")->setText(QString::number(uid));
+    m_messages->answers = {Messages::Answer::No};
+    click("cmdDelete");
+    QCOMPARE(m_messages->shown.last().text, u"Are you sure to delete this user?"_s);
+    QCOMPARE(CountRecords(db(), u"Users"_s, u"UID = ?"_s, {uid}), 1);
+    m_messages->answers = {Messages::Answer::Yes};
+    click("cmdDelete");
+    QCOMPARE(CountRecords(db(), u"Users"_s, u"UID = ?"_s, {uid}), 0);
+    QCOMPARE(CountRecords(db(), u"UsrRight"_s, u"UID = ?"_s, {uid}), 0);
+}
+
+void tst_frmManagement::changingTheManagementPassword()
+{
+    unlock();
+    get<QLineEdit>("txtOldPassword")->setText(u"wrong"_s);
+    click("cmdSaveAdmin");
+    QCOMPARE(m_messages->shown.last().title, u"Password"_s);
+    QCOMPARE(
+        m_messages->shown.last().text, u"Administrator Password in incorrect. Re-try please."_s);
+
+    get<QLineEdit>("txtOldPassword")->setText(u"Tulpa"_s);
+    get<QLineEdit>("txtNewPassword")->setText(u"N3w pass"_s);
+    get<QLineEdit>("txtConfirmPassword")->setText(u"N3w Pass"_s);
+    click("cmdSaveAdmin");
+    QCOMPARE(m_messages->shown.last().text, u"Confirm password does not match. Retry it please"_s);
+
+    get<QLineEdit>("txtConfirmPassword")->setText(u"N3w pass"_s);
+    click("cmdSaveAdmin");
+    QCOMPARE(m_messages->shown.last().title, u"Login"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Login Changed"_s);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Information);
+    QVERIFY(checkManagementPassword(db(), u"N3w pass"_s));
+    QVERIFY(!checkManagementPassword(db(), u"Tulpa"_s));
+}
+
+void tst_frmManagement::rightsAreEditedPerSection()
+{
+    const qint64 uid = saveUser(db(), {std::nullopt, u"DESK"_s, {}, {}, u"pw"_s, true});
+    m_screen->clearAll();
+    unlock();
+    auto *users = get<QComboBox>("cboUser");
+    const int index = users->findData(uid);
+    QVERIFY(index >= 0);
+    users->setCurrentIndex(index);
+    users->activated(index);
+
+    auto *main = get<QCheckBox>("chk2_Rvw");
+    auto *save = get<QCheckBox>("chk2_RSav");
+    QVERIFY(get<QFrame>("fraDetail2")->isHidden());
+    main->setChecked(true);
+    QVERIFY(!get<QFrame>("fraDetail2")->isHidden());
+    save->setChecked(true);
+    click("cmdSaveRights");
+    QCOMPARE(m_messages->shown.last().title, u"Rights"_s);
+    QCOMPARE(m_messages->shown.last().text, u"User Right saved."_s);
+    SectionRights expected;
+    expected.set(2, Flag::Rvw, true);
+    expected.set(2, Flag::RSav, true);
+    QCOMPARE(UserRights(db(), uid), expected);
+    QCOMPARE(LookupValue(db(), u"Users"_s, u"SeePat"_s, u"UID = ?"_s, {uid}).get().toString(),
+        u"0      All"_s);
+
+    // Clearing a section's main box clears its detailed boxes.
+    main->setChecked(false);
+    QVERIFY(!save->isChecked());
+    // The hidden sections' tabs are not shown.
+    auto *sections = get<QTabWidget>("tabSections");
+    QVERIFY(!sections->isTabVisible(2));
+    QVERIFY(sections->isTabVisible(3));
+}
+
+void tst_frmManagement::theUserFilterIsRemembered()
+{
+    unlock();
+    QVERIFY(get<QRadioButton>("optActive")->isChecked());
+    saveUser(db(), {std::nullopt, u"GONE"_s, {}, {}, {}, false});
+    QTest::mouseClick(get<QRadioButton>("optNonActive"), Qt::LeftButton);
+    QCOMPARE(OptionValue(db(), 4, u"Valu1"_s).get().toString(), u"2"_s);
+    QCOMPARE(get<QTableWidget>("grdUsers")->rowCount(), 1);
+    QTest::mouseClick(get<QRadioButton>("optAll"), Qt::LeftButton);
+    QCOMPARE(get<QTableWidget>("grdUsers")->rowCount(), 2);
+}
+
+QTEST_MAIN(tst_frmManagement)
+#include "tst_frmManagement.moc"
