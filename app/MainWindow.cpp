@@ -8,9 +8,11 @@
 #include "Upgrade.h"
 #include "db/Connection.h"
 #include "frmChangePassword.h"
+#include "frmHospital.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 #include "frmManagement.h"
+#include "frmOptions.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -127,13 +129,8 @@ void MainWindow::showLogin()
     m_loginWindow = m_mdi->addSubWindow(m_login, Qt::FramelessWindowHint);
     m_loginWindow->showMaximized();
     connect(m_login, &frmLogin::exitRequested, qApp, &QApplication::quit);
-    connect(m_login, &frmLogin::managementRequested, this, [this] {
-        auto *screen = new frmManagement();
-        QMdiSubWindow *window = m_mdi->addSubWindow(screen);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        connect(screen, &frmManagement::closeRequested, window, &QMdiSubWindow::close);
-        window->showMaximized();
-    });
+    connect(
+        m_login, &frmLogin::managementRequested, this, [this] { showScreen(new frmManagement()); });
     LoginHooks hooks;
     hooks.applyMenuRights = [this] {
         ApplyMenuRights();
@@ -210,6 +207,14 @@ void MainWindow::LogOffUser()
     m_login->resetForLogOff();
 }
 
+template<typename Screen> void MainWindow::showScreen(Screen *screen)
+{
+    QMdiSubWindow *window = m_mdi->addSubWindow(screen);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(screen, &Screen::closeRequested, window, &QMdiSubWindow::close);
+    window->showMaximized();
+}
+
 void MainWindow::open(const QString &screen)
 {
     if (screen == u"main"_s) {
@@ -223,6 +228,10 @@ void MainWindow::open(const QString &screen)
             schema::UpgradeDatabase(SharedConnection(),
                 {Session().IsServerHost, QPrinterInfo::availablePrinterNames()});
         });
+    } else if (screen == u"frmHospital"_s) {
+        showScreen(new frmHospital());
+    } else if (screen == u"frmOptions"_s) {
+        showScreen(new frmOptions());
     } else if (screen == u"frmChangePassword"_s) {
         auto *dialog = new frmChangePassword(this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

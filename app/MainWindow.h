@@ -46,6 +46,8 @@ private:
     void buildToolbar();
     void showLogin();
     void blinkExpiry();
+    // Shows a screen as a maximised child window that closes with its "Close".
+    template<typename Screen> void showScreen(Screen *screen);
 
     QMdiArea *m_mdi;
     QToolBar *m_toolbar = nullptr;

@@ -8,14 +8,18 @@
 #include "db/Connection.h"
 #include "frmLogin.h"
 #include "frmMain.h"
+#include "frmManagement.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -40,6 +44,8 @@ private slots:
     void aUserWithOnlyReceptionLogsInAndSeesOnlyReception();
     void logOffClosesTheOpenScreenAndLocksTheMenus();
     void anUnbuiltScreenSaysSo();
+    void changingTheOwnPassword();
+    void anAdministratorSetsUpAReceptionistWhoThenLogsIn();
 
 private:
     static SectionRights rightsOf(const QList<Right> &granted)
@@ -237,6 +243,75 @@ void tst_MainWindow::anUnbuiltScreenSaysSo()
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
     QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
+}
+
+void tst_MainWindow::changingTheOwnPassword()
+{
+    logIn(u"1"_s, u"RECEPTION"_s, u"desk"_s);
+    m_window->menuAction(u"Change User Login"_s)->trigger();
+    auto *dialog = m_window->findChild<QDialog *>(u"frmChangePassword"_s);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel *>(u"lblUserName"_s)->text(), u"RECEPTION"_s);
+    dialog->findChild<QLineEdit *>(u"txtPrevious"_s)->setText(u"nope"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().title, u"Password"_s);
+    QCOMPARE(
+        m_messages->shown.last().text, u"Previous Password Invalid. Retype it again please."_s);
+
+    dialog->findChild<QLineEdit *>(u"txtPrevious"_s)->setText(u"desk"_s);
+    dialog->findChild<QLineEdit *>(u"txtNew"_s)->setText(u"counter 2"_s);
+    dialog->findChild<QLineEdit *>(u"txtConfirm"_s)->setText(u"counter 3"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().text, u"New password did not confirme. Correct it please."_s);
+
+    dialog->findChild<QLineEdit *>(u"txtConfirm"_s)->setText(u"counter 2"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().text, u"Password changed successfully."_s);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Information);
+    QVERIFY(CheckLogin(SharedConnection(), u"1"_s, u"RECEPTION"_s, u"counter 2"_s));
+}
+
+void tst_MainWindow::anAdministratorSetsUpAReceptionistWhoThenLogsIn()
+{
+    // The Management Section shortcut beside "Login".
+    QTest::mouseClick(
+        m_window->loginScreen()->findChild<QPushButton *>(u"cmdManagement"_s), Qt::LeftButton);
+    auto *management = m_window->findChild<frmManagement *>();
+    QVERIFY(management);
+    management->findChild<QLineEdit *>(u"txtAdminPassword"_s)->setText(u"Tulpa"_s);
+    QTest::mouseClick(management->findChild<QPushButton *>(u"cmdAdminLogin"_s), Qt::LeftButton);
+    QVERIFY(management->findChild<QTabWidget *>(u"tabManagement"_s)->isVisible());
+
+    management->findChild<QLineEdit *>(u"txtName"_s)->setText(u"NADIA"_s);
+    management->findChild<QLineEdit *>(u"txtPassword"_s)->setText(u"front 1"_s);
+    QTest::mouseClick(management->findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
+    management->clearAll();
+    auto *users = management->findChild<QComboBox *>(u"cboUser"_s);
+    const int index = users->findText(u"NADIA"_s, Qt::MatchEndsWith);
+    QVERIFY(index >= 0);
+    users->setCurrentIndex(index);
+    users->activated(index);
+    management->findChild<QCheckBox *>(u"chk2_Rvw"_s)->setChecked(true);
+    QTest::mouseClick(management->findChild<QPushButton *>(u"cmdSaveRights"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().text, u"User Right saved."_s);
+    QTest::mouseClick(management->findChild<QPushButton *>(u"cmdClose"_s), Qt::LeftButton);
+
+    const QString number = QString::number(users->itemData(index).toLongLong());
+    logIn(number, u"NADIA"_s, u"front 1"_s);
+    QCOMPARE(currentUser().name, u"NADIA"_s);
+    QStringList enabledMenus;
+    for (const QString &menu : navigation::topMenus()) {
+        if (m_window->topMenu(menu)->isEnabled())
+            enabledMenus << menu;
+    }
+    QCOMPARE(enabledMenus, (QStringList {u"Mian"_s, u"Patient"_s, u"Database"_s}));
+    QVERIFY(m_window->mainScreen()->button(u"Reception"_s)->isEnabled());
+    QVERIFY(!m_window->mainScreen()->button(u"Laboratory"_s)->isEnabled());
+
+    // No password is stored in the clear.
+    QSqlQuery rows = SharedConnection().exec(u"SELECT PW FROM Users"_s);
+    while (rows.next())
+        QVERIFY(rows.value(0).toString().startsWith(u"$argon2id$"_s));
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -1,0 +1,123 @@
+// "CLINIC Information" and "Options", driven offscreen through their widgets.
+#include "DataHelpers.h"
+#include "MessageRecorder.h"
+#include "Rights.h"
+#include "Schema.h"
+#include "Settings.h"
+#include "frmHospital.h"
+#include "frmOptions.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_ClinicScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void clinicInformationSavesAfterItsChecks();
+    void withoutTheRightNothingCanBeChanged();
+    void aHeadingBoxWritesAtOnce();
+    void optionsCopiesFollowTheirBox();
+
+private:
+    Database &db() { return SharedConnection(); }
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<MessageRecorder> m_messages;
+};
+
+void tst_ClinicScreens::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    SharedConnection().open(ConnectionUrl::sqlite(m_home->filePath(u"Vireodb.db"_s)));
+    schema::initDatabase(db(), {m_home->path() + u'/', {}, QDate(2026, 12, 13)});
+    m_messages = std::make_unique<MessageRecorder>();
+    currentUser().rights = {};
+    currentUser().rights.set(12, Flag::rA, true);
+    currentUser().rights.set(12, Flag::RB, true);
+}
+
+void tst_ClinicScreens::cleanup()
+{
+    m_messages.reset();
+    SharedConnection().close();
+    m_home.reset();
+}
+
+void tst_ClinicScreens::clinicInformationSavesAfterItsChecks()
+{
+    frmHospital screen {LocalFiles(m_home->path())};
+    auto *name = screen.findChild<QLineEdit *>(u"txtClinicName"_s);
+    QCOMPARE(name->text(), u"VIREO CLINIC"_s);
+    name->clear();
+    QTest::mouseClick(screen.findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Information"_s);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QCOMPARE(m_messages->shown[0].text, u"Enter Clinic Name Please"_s);
+
+    name->setText(u"SHIFA LAB"_s);
+    screen.findChild<QPlainTextEdit *>(u"txtAddress"_s)->setPlainText(u"Block 4"_s);
+    QTest::mouseClick(screen.findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().text, u"Information Seved"_s);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Information);
+    QCOMPARE(SettingValue(db(), 1, u"Valu"_s).get().toString(), u"SHIFA LAB"_s);
+    QCOMPARE(LocalFiles(m_home->path()).readLines(localfile::Heading).value(1), u"Block 4"_s);
+}
+
+void tst_ClinicScreens::withoutTheRightNothingCanBeChanged()
+{
+    currentUser().rights = {};
+    frmHospital screen {LocalFiles(m_home->path())};
+    QVERIFY(!screen.findChild<QPushButton *>(u"cmdSave"_s)->isEnabled());
+    QVERIFY(!screen.findChild<QPushButton *>(u"cmdBrowse"_s)->isEnabled());
+    QVERIFY(!screen.findChild<QCheckBox *>(u"chkReportHeading"_s)->isEnabled());
+}
+
+void tst_ClinicScreens::aHeadingBoxWritesAtOnce()
+{
+    frmHospital screen {LocalFiles(m_home->path())};
+    screen.show();
+    auto *box = screen.findChild<QCheckBox *>(u"chkPrescriptionHeading"_s);
+    QVERIFY(!box->isChecked());
+    box->click();
+    QCOMPARE(SettingValue(db(), 1, u"CHK"_s).get().toInt(), 1);
+}
+
+void tst_ClinicScreens::optionsCopiesFollowTheirBox()
+{
+    frmOptions screen;
+    auto *sale = screen.findChild<QCheckBox *>(u"chkSale"_s);
+    auto *copies = screen.findChild<QSpinBox *>(u"spnSale"_s);
+    QVERIFY(!sale->isChecked());
+    QVERIFY(!copies->isEnabled());
+    sale->setChecked(true);
+    QVERIFY(copies->isEnabled());
+    QVERIFY(screen.findChild<QLabel *>(u"lblSale"_s)->isEnabled());
+    QTest::keyClicks(copies, u"5"_s); // no typing: the spinner only
+    QCOMPARE(copies->value(), 1);
+    copies->stepUp();
+    copies->stepUp();
+    QTest::mouseClick(screen.findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
+    QCOMPARE(OptionValue(db(), 8, u"Valu2"_s).get().toString(), u"1"_s);
+    QCOMPARE(OptionValue(db(), 5, u"Valu1"_s).get().toString(), u"3"_s);
+
+    auto *combined = screen.findChild<QCheckBox *>(u"chkCombined"_s);
+    combined->click();
+    QCOMPARE(SettingValue(db(), 25, u"Valu"_s).get().toString(), u"1"_s);
+}
+
+QTEST_MAIN(tst_ClinicScreens)
+#include "tst_ClinicScreens.moc"
