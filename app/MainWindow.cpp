@@ -15,12 +15,14 @@
 #include "frmOptions.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 namespace vireo {
 
@@ -69,6 +71,11 @@ void MainWindow::buildMenus()
                 open(command.screen);
         });
     }
+    QMenu *links = menuBar()->addMenu(tr("Links"));
+    links->addAction(tr("Open the Workstation's Data Folder"), this,
+        [] { QDesktopServices::openUrl(QUrl::fromLocalFile(workstation::dataFolder())); });
+    links->addAction(tr("Open the Clinic Logo Folder"), this,
+        [] { QDesktopServices::openUrl(QUrl::fromLocalFile(LocalFiles().path(u"Mono"_s))); });
     QMenu *help = menuBar()->addMenu(tr("Help"));
     help->addAction(tr("About Us"), this, [this] {
         Messages::instance().information(tr("About Us"),

@@ -45,6 +45,7 @@ private slots:
     void logOffClosesTheOpenScreenAndLocksTheMenus();
     void anUnbuiltScreenSaysSo();
     void changingTheOwnPassword();
+    void batchesAboutToExpireLightTheExpiryButton();
     void anAdministratorSetsUpAReceptionistWhoThenLogsIn();
 
 private:
@@ -243,6 +244,23 @@ void tst_MainWindow::anUnbuiltScreenSaysSo()
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
     QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
+}
+
+void tst_MainWindow::batchesAboutToExpireLightTheExpiryButton()
+{
+    {
+        // The expiry view stands in for the pharmacy's batches.
+        Database db;
+        db.open(ConnectionUrl::parse(qEnvironmentVariable("VIREO_DATABASE")));
+        db.exec(
+            u"CREATE TABLE QExpiryM (Code INTEGER, ExpDate DATE, Qty INTEGER, Units INTEGER)"_s);
+        db.exec(u"INSERT INTO QExpiryM VALUES (1, ?, 2, 0), (2, ?, 5, 0)"_s,
+            {QDate::currentDate().addDays(10), QDate::currentDate().addDays(400)});
+    }
+    logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
+    QCOMPARE(Session().ExpiryCount, 1); // within the 30 days of option row 1
+    QVERIFY(m_window->toolbarAction(16)->isVisible());
+    QVERIFY(m_window->toolbarAction(16)->isEnabled());
 }
 
 void tst_MainWindow::changingTheOwnPassword()
