@@ -4,6 +4,7 @@
 #include "Navigation.h"
 #include "PasswordHash.h"
 #include "Schema.h"
+#include "TestWorkstation.h"
 #include "UserAccounts.h"
 #include "db/Connection.h"
 #include "frmLogin.h"
@@ -58,23 +59,17 @@ private:
     }
     void logIn(const QString &number, const QString &name, const QString &password);
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestWorkstation> m_workstation;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<MainWindow> m_window;
 };
 
 void tst_MainWindow::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    qputenv("VIREO_HOME", m_home->path().toUtf8());
-    qputenv("VIREO_COMPUTER_NAME", "reception-1");
-    const QString url = u"sqlite://"_s + m_home->path() + u"/Vireodb.db"_s;
-    qputenv("VIREO_DATABASE", url.toUtf8());
+    m_workstation = std::make_unique<TestWorkstation>(u"reception-1"_s);
     {
-        Database db;
-        db.open(ConnectionUrl::parse(url));
-        schema::initDatabase(
-            db, {m_home->path() + u'/', hashPassword(u"admin pw"_s), QDate(2026, 12, 13)});
+        const auto connection = m_workstation->connect();
+        Database &db = *connection;
         const qint64 uid = saveUser(db, {std::nullopt, u"RECEPTION"_s, {}, {}, u"desk"_s, true});
         saveUserRights(db, uid, rightsOf({{2, Flag::Rvw}}), u"0      All"_s);
         db.exec(u"INSERT INTO DefaultPrinter (SNO, PrinterName, Def, CompN) "
@@ -91,9 +86,7 @@ void tst_MainWindow::cleanup()
 {
     m_window.reset();
     m_messages.reset();
-    SharedConnection().close();
-    m_home.reset();
-    qunsetenv("VIREO_DATABASE");
+    m_workstation.reset();
 }
 
 void tst_MainWindow::logIn(const QString &number, const QString &name, const QString &password)

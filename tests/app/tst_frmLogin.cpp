@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 #include "Rights.h"
 #include "Schema.h"
+#include "TestWorkstation.h"
 #include "db/Connection.h"
 #include "frmLogin.h"
 
@@ -48,28 +49,17 @@ private:
     }
     QByteArray fileBytes(const QString &relative) const
     {
-        QFile file(m_home->path() + u'/' + relative);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return m_workstation->fileBytes(relative);
     }
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestWorkstation> m_workstation;
     std::unique_ptr<frmLogin> m_screen;
     std::unique_ptr<MessageRecorder> m_messages;
 };
 
 void tst_frmLogin::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    qputenv("VIREO_HOME", m_home->path().toUtf8());
-    qputenv("VIREO_COMPUTER_NAME", "front-desk");
-    const QString url = u"sqlite://"_s + m_home->path() + u"/Vireodb.db"_s;
-    qputenv("VIREO_DATABASE", url.toUtf8());
-    {
-        Database db;
-        db.open(ConnectionUrl::parse(url));
-        schema::initDatabase(
-            db, {m_home->path() + u'/', hashPassword(u"admin pw"_s), QDate(2026, 12, 13)});
-    }
+    m_workstation = std::make_unique<TestWorkstation>(u"front-desk"_s);
     Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7)));
     m_messages = std::make_unique<MessageRecorder>();
     m_screen = std::make_unique<frmLogin>();
@@ -82,9 +72,8 @@ void tst_frmLogin::cleanup()
 {
     m_screen.reset();
     m_messages.reset();
-    SharedConnection().close();
     Clock::reset();
-    m_home.reset();
+    m_workstation.reset();
 }
 
 void tst_frmLogin::showsTheWorkstationFiles()

@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "TestWorkstation.h"
 #include "UserAccounts.h"
 #include "frmManagement.h"
 
@@ -53,17 +54,15 @@ private:
     }
     Database &db() { return SharedConnection(); }
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestWorkstation> m_workstation;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<frmManagement> m_screen;
 };
 
 void tst_frmManagement::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    SharedConnection().open(ConnectionUrl::sqlite(m_home->filePath(u"Vireodb.db"_s)));
-    schema::initDatabase(
-        db(), {m_home->path() + u'/', hashPassword(u"admin pw"_s), QDate(2026, 12, 13)});
+    m_workstation = std::make_unique<TestWorkstation>();
+    m_workstation->openSharedConnection();
     m_messages = std::make_unique<MessageRecorder>();
     m_screen = std::make_unique<frmManagement>();
     m_screen->show();
@@ -73,8 +72,7 @@ void tst_frmManagement::cleanup()
 {
     m_screen.reset();
     m_messages.reset();
-    SharedConnection().close();
-    m_home.reset();
+    m_workstation.reset();
 }
 
 void tst_frmManagement::opensBehindItsOwnPassword()

@@ -4,6 +4,7 @@
 #include "Rights.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "TestWorkstation.h"
 #include "frmHospital.h"
 #include "frmOptions.h"
 
@@ -34,15 +35,14 @@ private slots:
 
 private:
     Database &db() { return SharedConnection(); }
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestWorkstation> m_workstation;
     std::unique_ptr<MessageRecorder> m_messages;
 };
 
 void tst_ClinicScreens::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    SharedConnection().open(ConnectionUrl::sqlite(m_home->filePath(u"Vireodb.db"_s)));
-    schema::initDatabase(db(), {m_home->path() + u'/', {}, QDate(2026, 12, 13)});
+    m_workstation = std::make_unique<TestWorkstation>();
+    m_workstation->openSharedConnection();
     m_messages = std::make_unique<MessageRecorder>();
     currentUser().rights = {};
     currentUser().rights.set(12, Flag::rA, true);
@@ -52,13 +52,12 @@ void tst_ClinicScreens::init()
 void tst_ClinicScreens::cleanup()
 {
     m_messages.reset();
-    SharedConnection().close();
-    m_home.reset();
+    m_workstation.reset();
 }
 
 void tst_ClinicScreens::clinicInformationSavesAfterItsChecks()
 {
-    frmHospital screen {LocalFiles(m_home->path())};
+    frmHospital screen {m_workstation->files()};
     auto *name = screen.findChild<QLineEdit *>(u"txtClinicName"_s);
     QCOMPARE(name->text(), u"VIREO CLINIC"_s);
     name->clear();
@@ -74,13 +73,13 @@ void tst_ClinicScreens::clinicInformationSavesAfterItsChecks()
     QCOMPARE(m_messages->shown.last().text, u"Information Seved"_s);
     QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Information);
     QCOMPARE(SettingValue(db(), 1, u"Valu"_s).get().toString(), u"SHIFA LAB"_s);
-    QCOMPARE(LocalFiles(m_home->path()).readLines(localfile::Heading).value(1), u"Block 4"_s);
+    QCOMPARE(m_workstation->files().readLines(localfile::Heading).value(1), u"Block 4"_s);
 }
 
 void tst_ClinicScreens::withoutTheRightNothingCanBeChanged()
 {
     currentUser().rights = {};
-    frmHospital screen {LocalFiles(m_home->path())};
+    frmHospital screen {m_workstation->files()};
     QVERIFY(!screen.findChild<QPushButton *>(u"cmdSave"_s)->isEnabled());
     QVERIFY(!screen.findChild<QPushButton *>(u"cmdBrowse"_s)->isEnabled());
     QVERIFY(!screen.findChild<QCheckBox *>(u"chkReportHeading"_s)->isEnabled());
@@ -88,7 +87,7 @@ void tst_ClinicScreens::withoutTheRightNothingCanBeChanged()
 
 void tst_ClinicScreens::aHeadingBoxWritesAtOnce()
 {
-    frmHospital screen {LocalFiles(m_home->path())};
+    frmHospital screen {m_workstation->files()};
     screen.show();
     auto *box = screen.findChild<QCheckBox *>(u"chkPrescriptionHeading"_s);
     QVERIFY(!box->isChecked());
