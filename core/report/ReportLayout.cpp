@@ -1,0 +1,388 @@
+#include "ReportLayout.h"
+
+#include "Decimal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
+namespace vireo::report {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isNumberFormat(const QString &format)
+{
+    return !format.isEmpty() && format.front() != u'd' && format.front() != u'M'
+        && format.front() != u'y' && format.front() != u'h' && format.front() != u'H'
+        && (format.contains(u'0') || format.contains(u'#'));
+}
+
+QString withThousands(const QString &number)
+{
+    const bool negative = number.startsWith(u'-');
+    QString digits = negative ? number.mid(1) : number;
+    const qsizetype point = digits.indexOf(u'.');
+    QString whole = point < 0 ? digits : digits.left(point);
+    const QString rest = point < 0 ? QString() : digits.mid(point);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, u',');
+    return (negative ? u"-"_s : QString()) + whole + rest;
+}
+
+// The rows a sum or a count adds up: a range of row positions of one data set.
+struct Scope
+{
+    const ReportData *data = nullptr;
+    QList<int> rows; // the rows of this data set in print order
+    int current = -1; // position in `rows` of the row being printed
+};
+
+class Layouter
+{
+public:
+    Layouter(const ReportDefinition &definition, const ReportData &data,
+             const ReportContext &context)
+        : m_def(definition)
+        , m_data(data)
+        , m_context(context)
+    {
+        m_layout.name = definition.name;
+        m_layout.title = definition.title;
+        m_layout.page = definition.page;
+        m_limit = definition.page.isRoll()
+            ? std::numeric_limits<double>::max()
+            : definition.page.heightMm() - definition.page.marginBottom
+                - definition.pageFooter.height;
+    }
+
+    ReportLayout run()
+    {
+        Scope all{&m_data, {}, -1};
+        for (int r = 0; r < m_data.rows.size(); ++r)
+            all.rows << r;
+        m_groupStart.fill(0, m_def.groups.size());
+        newPage(true);
+        for (int i = 0; i < all.rows.size(); ++i) {
+            all.current = i;
+            const int firstChanged = firstChangedGroup(i);
+            if (i > 0 && firstChanged >= 0) {
+                Scope previous = all;
+                previous.current = i - 1;
+                closeGroups(firstChanged, previous);
+            }
+            if (i == 0 || firstChanged >= 0)
+                openGroups(i == 0 ? 0 : firstChanged, all);
+            place(m_def.detail, all);
+            placeChildren(m_def.children, m_data, all);
+        }
+        if (!all.rows.isEmpty()) {
+            all.current = int(all.rows.size()) - 1;
+            closeGroups(0, all);
+        }
+        place(m_def.reportFooter, all);
+        finishPage(all);
+        resolvePageCounts();
+        if (m_def.page.isRoll())
+            m_layout.pageHeightMm = m_y + m_def.page.marginBottom;
+        else
+            m_layout.pageHeightMm = m_def.page.heightMm();
+        return m_layout;
+    }
+
+private:
+    int firstChangedGroup(int row) const
+    {
+        if (row == 0)
+            return -1;
+        for (int level = 0; level < m_def.groups.size(); ++level) {
+            const int c = m_data.columnIndex(m_def.groups[level].column);
+            if (m_data.value(row, c) != m_data.value(row - 1, c))
+                return level;
+        }
+        return -1;
+    }
+
+    void openGroups(int fromLevel, const Scope &scope)
+    {
+        for (int level = fromLevel; level < m_def.groups.size(); ++level) {
+            m_groupStart[level] = scope.current;
+            place(m_def.groups[level].header, scope);
+        }
+    }
+
+    void closeGroups(int downToLevel, const Scope &scope)
+    {
+        for (int level = int(m_def.groups.size()) - 1; level >= downToLevel; --level) {
+            place(m_def.groups[level].footer, scope);
+            if (m_def.groups[level].newPageAfter && !m_def.page.isRoll())
+                m_breakPending = true;
+        }
+    }
+
+    void placeChildren(const QList<std::shared_ptr<ChildReport>> &children,
+                       const ReportData &parent, const Scope &parentScope)
+    {
+        for (const auto &child : children) {
+            const auto data = parent.children.value(child->name);
+            if (!data)
+                continue;
+            const int parentKey = parent.columnIndex(child->parentKey);
+            const int childKey = data->columnIndex(child->childKey);
+            const QVariant key
+                = parent.value(parentScope.rows.value(parentScope.current), parentKey);
+            Scope scope{data.get(), {}, -1};
+            for (int r = 0; r < data->rows.size(); ++r) {
+                if (data->value(r, childKey) == key)
+                    scope.rows << r;
+            }
+            if (scope.rows.isEmpty())
+                continue;
+            scope.current = 0;
+            place(child->header, scope);
+            for (int i = 0; i < scope.rows.size(); ++i) {
+                scope.current = i;
+                place(child->detail, scope);
+                placeChildren(child->children, *data, scope);
+            }
+            place(child->footer, scope);
+        }
+    }
+
+    void newPage(bool first)
+    {
+        m_layout.pages.append(LaidPage());
+        m_y = m_def.page.marginTop;
+        m_pageStart = m_rowsPlaced;
+        if (first)
+            place(m_def.reportHeader, Scope{&m_data, {}, -1}, false);
+        place(m_def.pageHeader, Scope{&m_data, {}, -1}, false);
+    }
+
+    void finishPage(const Scope &scope)
+    {
+        if (!m_def.pageFooter.present())
+            return;
+        if (!m_def.page.isRoll())
+            m_y = m_def.page.heightMm() - m_def.page.marginBottom - m_def.pageFooter.height;
+        placeAt(m_def.pageFooter, scope);
+    }
+
+    void place(const Band &band, const Scope &scope, bool mayBreak = true)
+    {
+        if (!band.present())
+            return;
+        if (mayBreak && (m_breakPending || m_y + band.height > m_limit)) {
+            m_breakPending = false;
+            finishPage(scope);
+            newPage(false);
+        }
+        const bool detail = &band == &m_def.detail;
+        m_placingDetail = detail;
+        placeAt(band, scope);
+        m_placingDetail = false;
+        if (detail)
+            ++m_rowsPlaced;
+    }
+
+    void placeAt(const Band &band, const Scope &scope)
+    {
+        for (const ReportItem &item : band.items) {
+            if (!item.name.isEmpty() && m_context.hidden.contains(item.name))
+                continue;
+            LaidItem laid;
+            laid.kind = item.kind;
+            laid.name = item.name;
+            laid.rect = item.rect.translated(m_def.page.marginLeft, m_y);
+            laid.align = item.align;
+            laid.fontSize = item.fontSize;
+            laid.bold = item.bold;
+            laid.italic = item.italic;
+            laid.lineWidth = item.lineWidth;
+            laid.text = textOf(item, scope);
+            if (item.kind == ItemKind::Picture) {
+                laid.picture = m_context.pictures.value(item.name);
+                if (laid.picture.isNull())
+                    continue;
+            }
+            m_layout.pages.last().items.append(laid);
+        }
+        m_y += band.height;
+    }
+
+    QString textOf(const ReportItem &item, const Scope &scope) const
+    {
+        switch (item.kind) {
+        case ItemKind::Label:
+            return m_context.labelTexts.value(item.name, item.text);
+        case ItemKind::Field:
+        case ItemKind::Barcode: {
+            const int column = item.column.isEmpty() ? item.index
+                                                     : scope.data->columnIndex(item.column);
+            const QVariant value
+                = scope.data->value(scope.rows.value(std::max(scope.current, 0)), column);
+            if (item.kind == ItemKind::Barcode)
+                return value.toString().remove(u'*');
+            return formatValue(value, item.format);
+        }
+        case ItemKind::Sum:
+        case ItemKind::Count:
+            return aggregate(item, scope);
+        case ItemKind::PageNumber:
+            return QString::number(m_layout.pages.size());
+        case ItemKind::PageCount:
+            return u"\x01pages\x01"_s;
+        default:
+            return {};
+        }
+    }
+
+    // Sums and counts over the rows of the item's scope printed so far.
+    QString aggregate(const ReportItem &item, const Scope &scope) const
+    {
+        int from = 0;
+        int to = std::max(scope.current, 0);
+        if (scope.data == &m_data) {
+            if (item.scope == SumScope::Group && item.groupLevel < m_groupStart.size()) {
+                from = m_groupStart[item.groupLevel];
+            } else if (item.scope == SumScope::Page) {
+                // The rows on this page: up to the one being printed, or, in the page
+                // footer, up to the last one printed before the page ends.
+                to = m_placingDetail ? to : m_rowsPlaced - 1;
+                from = m_pageStart;
+                if (to < from)
+                    return item.kind == ItemKind::Count ? u"0"_s : formatValue(0, item.format);
+            }
+        }
+        if (scope.rows.isEmpty())
+            return item.kind == ItemKind::Count ? u"0"_s : formatValue(0, item.format);
+        if (item.kind == ItemKind::Count)
+            return QString::number(to - from + 1);
+        const int column = item.column.isEmpty() ? item.index : scope.data->columnIndex(item.column);
+        Decimal sum;
+        for (int i = from; i <= to; ++i)
+            sum += Decimal::fromVariant(scope.data->value(scope.rows[i], column)).value_or(Decimal());
+        if (item.format.isEmpty()) {
+            QString text = sum.toString(4);
+            while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
+                text.chop(1);
+            return text;
+        }
+        return formatValue(sum.toString(4), item.format);
+    }
+
+    void resolvePageCounts()
+    {
+        const QString count = QString::number(m_layout.pages.size());
+        for (LaidPage &page : m_layout.pages) {
+            for (LaidItem &item : page.items) {
+                if (item.kind == ItemKind::PageCount)
+                    item.text = count;
+            }
+        }
+    }
+
+    const ReportDefinition &m_def;
+    const ReportData &m_data;
+    const ReportContext &m_context;
+    ReportLayout m_layout;
+    double m_y = 0;
+    double m_limit = 0;
+    int m_rowsPlaced = 0;
+    int m_pageStart = 0;
+    bool m_breakPending = false;
+    bool m_placingDetail = false;
+    QList<int> m_groupStart;
+};
+
+QString kindName(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Label:
+        return u"label"_s;
+    case ItemKind::Field:
+        return u"field"_s;
+    case ItemKind::Sum:
+        return u"sum"_s;
+    case ItemKind::Count:
+        return u"count"_s;
+    case ItemKind::PageNumber:
+        return u"page"_s;
+    case ItemKind::PageCount:
+        return u"pages"_s;
+    case ItemKind::Picture:
+        return u"picture"_s;
+    case ItemKind::Line:
+        return u"line"_s;
+    case ItemKind::Box:
+        return u"box"_s;
+    case ItemKind::Barcode:
+        return u"barcode"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+QString formatValue(const QVariant &value, const QString &format)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (format.isEmpty()) {
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(u"dd/MM/yyyy"_s);
+        return value.toString();
+    }
+    if (isNumberFormat(format)) {
+        const auto number = Decimal::fromVariant(value);
+        if (!number)
+            return value.toString();
+        const qsizetype point = format.indexOf(u'.');
+        const int decimals = point < 0 ? 0 : int(format.size() - point - 1);
+        const QString text = number->toString(decimals);
+        return format.contains(u',') ? withThousands(text) : text;
+    }
+    QDateTime moment = value.toDateTime();
+    if (!moment.isValid()) {
+        const QDate date = QDate::fromString(value.toString().left(10), Qt::ISODate);
+        if (!date.isValid())
+            return value.toString();
+        moment = date.startOfDay();
+    }
+    return QLocale::c().toString(moment, format);
+}
+
+ReportLayout layoutReport(const ReportDefinition &definition, const ReportData &data,
+                          const ReportContext &context)
+{
+    return Layouter(definition, data, context).run();
+}
+
+QString ReportLayout::dump() const
+{
+    QString out = u"report %1 \"%2\" %3 %4x%5mm pages %6\n"_s.arg(name, title, page.size)
+                      .arg(page.widthMm(), 0, 'f', 1)
+                      .arg(pageHeightMm, 0, 'f', 1)
+                      .arg(pages.size());
+    for (int p = 0; p < pages.size(); ++p) {
+        out += u"page %1\n"_s.arg(p + 1);
+        for (const LaidItem &item : pages[p].items) {
+            out += u"  %1 %2,%3 %4x%5"_s.arg(kindName(item.kind))
+                       .arg(item.rect.x(), 0, 'f', 1)
+                       .arg(item.rect.y(), 0, 'f', 1)
+                       .arg(item.rect.width(), 0, 'f', 1)
+                       .arg(item.rect.height(), 0, 'f', 1);
+            if (!item.name.isEmpty())
+                out += u" #"_s + item.name;
+            if (item.kind == ItemKind::Picture)
+                out += u" %1x%2px"_s.arg(item.picture.width()).arg(item.picture.height());
+            else if (item.kind != ItemKind::Line && item.kind != ItemKind::Box)
+                out += u" \""_s + item.text + u'"';
+            out += u'\n';
+        }
+    }
+    return out;
+}
+
+} // namespace vireo::report

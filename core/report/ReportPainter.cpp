@@ -1,0 +1,166 @@
+#include "ReportPainter.h"
+
+#include "Barcode.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace vireo::report {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QRectF scaled(const QRectF &mm, double dotsPerMm)
+{
+    return QRectF(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm,
+                  mm.height() * dotsPerMm);
+}
+
+QPageSize pageSizeOf(const ReportLayout &layout)
+{
+    return QPageSize(QSizeF(layout.page.widthMm(), std::max(layout.pageHeightMm, 10.0)),
+                     QPageSize::Millimeter, layout.name, QPageSize::ExactMatch);
+}
+
+void preparePrinter(QPrinter &printer, const ReportLayout &layout)
+{
+    printer.setPageSize(pageSizeOf(layout));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer.setDocName(layout.title);
+}
+
+} // namespace
+
+void paintPage(QPainter &painter, const ReportLayout &layout, int page, double dotsPerMm)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const LaidItem &item : layout.pages.value(page).items) {
+        const QRectF rect = scaled(item.rect, dotsPerMm);
+        switch (item.kind) {
+        case ItemKind::Line: {
+            painter.setPen(QPen(Qt::black, item.lineWidth * dotsPerMm));
+            painter.drawLine(rect.topLeft(), rect.topLeft() + QPointF(rect.width(), rect.height()));
+            break;
+        }
+        case ItemKind::Box:
+            painter.setPen(QPen(Qt::black, item.lineWidth * dotsPerMm));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(rect);
+            break;
+        case ItemKind::Picture: {
+            const QImage fitted = item.picture.scaled(rect.size().toSize(), Qt::KeepAspectRatio,
+                                                      Qt::SmoothTransformation);
+            painter.drawImage(QPointF(rect.x(), rect.y()), fitted);
+            break;
+        }
+        case ItemKind::Barcode:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            for (const QRectF &bar : code39Bars(item.text, item.rect))
+                painter.drawRect(scaled(bar, dotsPerMm));
+            break;
+        default: {
+            QFont font(u"DejaVu Sans"_s);
+            // Font sizes are points; the device's own resolution gives their pixels.
+            font.setPixelSize(std::max(1, int(item.fontSize * 25.4 / 72.0 * dotsPerMm)));
+            font.setBold(item.bold);
+            font.setItalic(item.italic);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(rect, int(item.align) | Qt::TextWordWrap, item.text);
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+void paintReport(QPagedPaintDevice &device, const ReportLayout &layout)
+{
+    QPainter painter(&device);
+    const double dotsPerMm = device.logicalDpiX() / 25.4;
+    for (int p = 0; p < layout.pages.size(); ++p) {
+        if (p > 0)
+            device.newPage();
+        paintPage(painter, layout, p, dotsPerMm);
+    }
+}
+
+void writePdf(const ReportLayout &layout, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setPageSize(pageSizeOf(layout));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    writer.setTitle(layout.title);
+    writer.setCreator(u"Vireo"_s);
+    paintReport(writer, layout);
+    if (!QFileInfo::exists(path))
+        throw std::runtime_error(("the PDF file " + path + " could not be written").toStdString());
+}
+
+void printReport(const ReportLayout &layout, const QString &printerName, int copies)
+{
+    QPrinter printer(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
+    preparePrinter(printer, layout);
+    printer.setCopyCount(std::max(1, copies));
+    paintReport(printer, layout);
+}
+
+void previewReport(const ReportLayout &layout, const QString &printerName, QWidget *parent)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(u"ReportPreview"_s);
+    dialog->setWindowTitle(layout.title);
+    auto *printer = new QPrinter(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
+    preparePrinter(*printer, layout);
+    auto *view = new QPrintPreviewWidget(printer, dialog);
+    QObject::connect(view, &QPrintPreviewWidget::paintRequested, dialog,
+                     [layout](QPrinter *target) { paintReport(*target, layout); });
+    QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
+
+    auto *print = new QPushButton(QObject::tr("Print"), dialog);
+    print->setObjectName(u"cmdPrint"_s);
+    print->setEnabled(!printerName.isEmpty());
+    QObject::connect(print, &QPushButton::clicked, dialog,
+                     [layout, printerName] { printReport(layout, printerName, 1); });
+    auto *pdf = new QPushButton(QObject::tr("Save as PDF"), dialog);
+    pdf->setObjectName(u"cmdSavePdf"_s);
+    QObject::connect(pdf, &QPushButton::clicked, dialog, [layout, dialog] {
+        const QString path = QFileDialog::getSaveFileName(
+            dialog, QObject::tr("Save as PDF"), layout.name + u".pdf"_s, u"PDF (*.pdf)"_s);
+        if (!path.isEmpty())
+            writePdf(layout, path);
+    });
+    auto *close = new QPushButton(QObject::tr("Close"), dialog);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(print);
+    buttons->addWidget(pdf);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto *layoutBox = new QVBoxLayout(dialog);
+    layoutBox->addLayout(buttons);
+    layoutBox->addWidget(view, 1);
+    dialog->resize(900, 1000);
+    dialog->show();
+}
+
+} // namespace vireo::report

@@ -1,0 +1,275 @@
+// The report engine: fixture reports laid out, dumped and compared with their golden files,
+// written to PDF and read back; bar codes; spreadsheet export.
+#include "SpreadsheetExport.h"
+#include "report/Barcode.h"
+#include "report/ReportLayout.h"
+#include "report/ReportPainter.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::report;
+using namespace Qt::StringLiterals;
+
+class tst_Reports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void groupedReportOverThreePages();
+    void shapedReportWithTwoLevels();
+    void receiptWithLogoAndBarcode();
+    void hiddenAndRenamedLabels();
+    void pdfShowsHeadingTotalsAndEveryLine();
+    void code39HasStartAndStopCharacters();
+    void formats_data();
+    void formats();
+    void spreadsheetHoldsHeadersAndNumbers();
+
+private:
+    static ReportDefinition fixture(const QString &name)
+    {
+        return ReportDefinition::load(QFINDTESTDATA(u"../fixtures/reports/"_s + name));
+    }
+    static ReportData groupedData();
+    static ReportData shapedData();
+    static ReportData receiptData();
+    static ReportContext clinicHeading();
+    static void compareWithGolden(const ReportLayout &layout, const QString &golden);
+    static QString pdfText(const ReportLayout &layout);
+};
+
+ReportData tst_Reports::groupedData()
+{
+    ReportData data;
+    data.columns = {u"Dept"_s, u"Name"_s, u"Amount"_s};
+    const QList<std::pair<QString, int>> departments {
+        {u"Laboratory"_s, 40}, {u"Radiology"_s, 35}, {u"Reception"_s, 30}};
+    int serial = 0;
+    for (const auto &[dept, count] : departments) {
+        for (int i = 0; i < count; ++i) {
+            ++serial;
+            data.rows.append({dept, u"Patient %1"_s.arg(serial, 3, 10, QLatin1Char('0')),
+                u"%1.25"_s.arg((serial * 37) % 500 + 100)});
+        }
+    }
+    return data;
+}
+
+ReportData tst_Reports::shapedData()
+{
+    ReportData invoices;
+    invoices.columns = {u"InvNo"_s, u"PName"_s, u"Dat"_s};
+    invoices.rows = {
+        {101, u"AYESHA KHAN"_s, QDate(2026, 12, 1)}, {102, u"BILAL AHMED"_s, QDate(2026, 12, 2)}};
+    ReportData tests;
+    tests.columns = {u"InvNo"_s, u"Code"_s, u"TName"_s, u"Price"_s};
+    tests.rows = {{101, u"CBC"_s, u"Blood Count"_s, u"800"_s},
+        {101, u"LFT"_s, u"Liver Function"_s, u"1200"_s},
+        {102, u"CBC"_s, u"Blood Count"_s, u"800"_s}};
+    ReportData parameters;
+    parameters.columns = {u"Code"_s, u"Des"_s, u"Result"_s, u"Range"_s};
+    parameters.rows = {{u"CBC"_s, u"Haemoglobin"_s, u"13.1"_s, u"12-16 g/dl"_s},
+        {u"CBC"_s, u"WBC"_s, u"7.2"_s, u"4-11"_s},
+        {u"LFT"_s, u"Bilirubin"_s, u"0.8"_s, u"0.1-1.2 mg/dl"_s}};
+    tests.addChild(u"parameters"_s, parameters);
+    invoices.addChild(u"tests"_s, tests);
+    return invoices;
+}
+
+ReportData tst_Reports::receiptData()
+{
+    ReportData data;
+    data.columns = {u"PRNo"_s, u"Details"_s, u"Amount"_s};
+    data.rows = {{u"202612-00017"_s, u"Consultation Dr. Saima"_s, u"500"_s},
+        {u"202612-00017"_s, u"Registration"_s, u"50.50"_s},
+        {u"202612-00017"_s, u"Dressing"_s, u"120"_s}};
+    return data;
+}
+
+ReportContext tst_Reports::clinicHeading()
+{
+    ReportContext context;
+    context.labelTexts = {{u"Lbsc"_s, u"AL-SHIFA CLINIC"_s},
+        {u"Lbadr"_s, u"12 Mall Road, Lahore"_s}, {u"Lbph"_s, u"042-1234567"_s}};
+    QImage logo(60, 40, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    context.pictures.insert(u"image1"_s, logo);
+    return context;
+}
+
+void tst_Reports::compareWithGolden(const ReportLayout &layout, const QString &golden)
+{
+    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR) + u"/../fixtures/golden/"_s + golden;
+    const QString actual = layout.dump();
+    if (qEnvironmentVariableIsSet("VIREO_UPDATE_GOLDEN")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(actual.toUtf8());
+    }
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(u"no golden file "_s + path));
+    QCOMPARE(actual.split(u'\n'), QString::fromUtf8(file.readAll()).split(u'\n'));
+}
+
+QString tst_Reports::pdfText(const ReportLayout &layout)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"report.pdf"_s);
+    writePdf(layout, pdf);
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+void tst_Reports::groupedReportOverThreePages()
+{
+    const ReportLayout layout =
+        layoutReport(fixture(u"grouped.json"_s), groupedData(), clinicHeading());
+    QCOMPARE(layout.pages.size(), 3);
+    compareWithGolden(layout, u"grouped.txt"_s);
+    // The page header repeats; the report header only once.
+    for (const LaidPage &page : layout.pages) {
+        QVERIFY(std::any_of(page.items.begin(), page.items.end(),
+            [](const LaidItem &i) { return i.text == u"Charges by Department"_s; }));
+    }
+    const QString dump = layout.dump();
+    QCOMPARE(dump.count(u"AL-SHIFA CLINIC"_s), 1);
+    QVERIFY(dump.contains(u"\"3\""_s)); // "of 3"
+    QVERIFY(dump.contains(u"\"36,931.25\""_s)); // the grand total
+}
+
+void tst_Reports::shapedReportWithTwoLevels()
+{
+    const ReportLayout layout = layoutReport(fixture(u"shaped.json"_s), shapedData());
+    compareWithGolden(layout, u"shaped.txt"_s);
+    const QString dump = layout.dump();
+    QCOMPARE(dump.count(u"\"Haemoglobin\""_s), 2); // once under each invoice's blood count
+    QCOMPARE(dump.count(u"\"Bilirubin\""_s), 1);
+    QVERIFY(dump.contains(u"\"2000\""_s)); // invoice 101's tests
+    QVERIFY(dump.contains(u"\"01-Dec-2026\""_s));
+}
+
+void tst_Reports::receiptWithLogoAndBarcode()
+{
+    const ReportLayout layout =
+        layoutReport(fixture(u"receipt80.json"_s), receiptData(), clinicHeading());
+    QCOMPARE(layout.pages.size(), 1);
+    QCOMPARE(layout.page.widthMm(), 80.0);
+    // The roll's height follows its content: header, three lines, footer, margins.
+    QCOMPARE(layout.pageHeightMm, 3 + 46 + 3 * 5 + 12 + 3);
+    compareWithGolden(layout, u"receipt80.txt"_s);
+    QVERIFY(layout.dump().contains(u"barcode 10.0,35.0 60.0x9.0 \"202612-00017\""_s));
+    QVERIFY(layout.dump().contains(u"\"670.50\""_s));
+}
+
+void tst_Reports::hiddenAndRenamedLabels()
+{
+    ReportContext context = clinicHeading();
+    context.hidden.insert(u"lblCopy"_s);
+    context.labelTexts.insert(u"lblCopy"_s, u"Office copy"_s);
+    context.pictures.clear();
+    const ReportLayout hidden = layoutReport(fixture(u"receipt80.json"_s), receiptData(), context);
+    QVERIFY(!hidden.dump().contains(u"copy"_s));
+    QVERIFY(!hidden.dump().contains(u"picture"_s)); // no logo: no picture
+    context.hidden.clear();
+    const ReportLayout renamed = layoutReport(fixture(u"receipt80.json"_s), receiptData(), context);
+    QVERIFY(renamed.dump().contains(u"\"Office copy\""_s));
+}
+
+void tst_Reports::pdfShowsHeadingTotalsAndEveryLine()
+{
+    const QString grouped =
+        pdfText(layoutReport(fixture(u"grouped.json"_s), groupedData(), clinicHeading()));
+    QVERIFY2(!grouped.isEmpty(), "pdftotext gave nothing");
+    QVERIFY(grouped.contains(u"AL-SHIFA CLINIC"_s));
+    QVERIFY(grouped.contains(u"36,931.25"_s));
+    QCOMPARE(grouped.count(u"Department total"_s), 3);
+    for (int serial = 1; serial <= 105; ++serial)
+        QVERIFY2(grouped.contains(u"Patient %1"_s.arg(serial, 3, 10, QLatin1Char('0'))),
+            qPrintable(QString::number(serial)));
+    QCOMPARE(grouped.count(u'\f'), 3); // pages
+
+    const QString receipt =
+        pdfText(layoutReport(fixture(u"receipt80.json"_s), receiptData(), clinicHeading()));
+    QVERIFY(receipt.contains(u"AL-SHIFA CLINIC"_s));
+    QVERIFY(receipt.contains(u"670.50"_s));
+    QVERIFY(receipt.contains(u"Consultation Dr. Saima"_s));
+}
+
+void tst_Reports::code39HasStartAndStopCharacters()
+{
+    const QList<QRectF> bars = code39Bars(u"202612-00017"_s, QRectF(0, 0, 60, 9));
+    // Code 39: five bars a character, with '*' before and after the 12 characters.
+    QCOMPARE(bars.size(), (12 + 2) * 5);
+    for (const QRectF &bar : bars)
+        QVERIFY(QRectF(0, 0, 60.001, 9.001).contains(bar));
+    QVERIFY(code39Bars(QString(), QRectF(0, 0, 10, 10)).isEmpty());
+    QVERIFY(code39Bars(u"ab\u00e9"_s, QRectF(0, 0, 10, 10)).isEmpty());
+}
+
+void tst_Reports::formats_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("whole") << QVariant(u"41.5"_s) << u"0"_s << u"42"_s;
+    QTest::newRow("two places") << QVariant(3) << u"0.00"_s << u"3.00"_s;
+    QTest::newRow("thousands") << QVariant(u"1234567.891"_s) << u"#,##0.00"_s << u"1,234,567.89"_s;
+    QTest::newRow("negative thousands") << QVariant(-1234.5) << u"#,##0.00"_s << u"-1,234.50"_s;
+    QTest::newRow("date") << QVariant(QDate(2026, 2, 9)) << u"dd/MM/yyyy"_s << u"09/02/2026"_s;
+    QTest::newRow("iso text date")
+        << QVariant(u"2026-02-09"_s) << u"dd-MMM-yyyy"_s << u"09-Feb-2026"_s;
+    QTest::newRow("null") << QVariant() << u"0.00"_s << QString();
+    QTest::newRow("text as is") << QVariant(u"N/A"_s) << u"0.00"_s << u"N/A"_s;
+}
+
+void tst_Reports::formats()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QTEST(formatValue(value, format), "shown");
+}
+
+void tst_Reports::spreadsheetHoldsHeadersAndNumbers()
+{
+    QTableWidget grid(3, 4);
+    grid.setHorizontalHeaderLabels({u"S.NO"_s, u"Name"_s, u"Amount"_s, u"Contact"_s});
+    grid.setColumnHidden(0, true);
+    const QStringList rows[] = {{u"1"_s, u"AYESHA"_s, u"500"_s, u"03001234567"_s},
+        {u"2"_s, u"BILAL"_s, u"1250.75"_s, u"000"_s}, {u"3"_s, u"O'NEIL"_s, u"0"_s, u"042"_s}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c)
+            grid.setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"list.xlsx"_s);
+    writeGridXlsx(path, u"Patients"_s, &grid);
+
+    auto unzip = [&](const QString &member) {
+        QProcess process;
+        process.start(u"unzip"_s, {u"-p"_s, path, member});
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString strings = unzip(u"xl/sharedStrings.xml"_s);
+    const QString sheet = unzip(u"xl/worksheets/sheet1.xml"_s);
+    for (const QString &text :
+        {u"Name"_s, u"Amount"_s, u"Contact"_s, u"AYESHA"_s, u"O'NEIL"_s, u"03001234567"_s})
+        QVERIFY2(strings.contains(text), qPrintable(text));
+    QVERIFY(!strings.contains(u"S.NO"_s)); // hidden column left out
+    QVERIFY(sheet.contains(u"<c r=\"B2\"><v>500</v></c>"_s));
+    QVERIFY(sheet.contains(u"<c r=\"B3\"><v>1250.75</v></c>"_s));
+    QVERIFY(sheet.contains(u"<c r=\"B4\"><v>0</v></c>"_s));
+    QVERIFY(sheet.contains(u"<c r=\"C2\" t=\"s\">"_s)); // the phone number stays text
+}
+
+QTEST_MAIN(tst_Reports)
+#include "tst_Reports.moc"
