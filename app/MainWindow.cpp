@@ -5,6 +5,7 @@
 #include "MainScreenLoader.h"
 #include "Messages.h"
 #include "Navigation.h"
+#include "Printing.h"
 #include "Upgrade.h"
 #include "db/Connection.h"
 #include "frmChangePassword.h"
@@ -13,13 +14,13 @@
 #include "frmMain.h"
 #include "frmManagement.h"
 #include "frmOptions.h"
+#include "frmPrinter.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -148,7 +149,7 @@ void MainWindow::showLogin()
     hooks.showMainScreen = [this] {
         showMainScreen();
     };
-    hooks.printers = QPrinterInfo::availablePrinterNames();
+    hooks.printers = installedPrinterNames();
     m_login->setLoginHooks(hooks);
 }
 
@@ -232,13 +233,26 @@ void MainWindow::open(const QString &screen)
         QCoreApplication::exit(0);
     } else if (screen == u"upgrade"_s) {
         runCommand([] {
-            schema::UpgradeDatabase(SharedConnection(),
-                {Session().IsServerHost, QPrinterInfo::availablePrinterNames()});
+            schema::UpgradeDatabase(
+                SharedConnection(), {Session().IsServerHost, installedPrinterNames()});
         });
     } else if (screen == u"frmHospital"_s) {
         showScreen(new frmHospital());
     } else if (screen == u"frmOptions"_s) {
         showScreen(new frmOptions());
+    } else if (screen == u"frmPrinter"_s) {
+        auto *printers = new frmPrinter();
+        connect(printers, &frmPrinter::currentPrinterChanged, this,
+            [this](const QString &name) { setWindowTitle(mainWindowTitle(name)); });
+        showScreen(printers);
+    } else if (screen == u"nextPrinter"_s) {
+        runCommand([this] {
+            const PrinterSelection next = NextAssignedPrinter(
+                SharedConnection(), workstation::computerName(), Session().PrinterSlot.toInt());
+            Session().PrinterSlot = next.slot;
+            Session().CurrentPrinterName = next.name;
+            setWindowTitle(mainWindowTitle(next.name));
+        });
     } else if (screen == u"frmChangePassword"_s) {
         auto *dialog = new frmChangePassword(this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

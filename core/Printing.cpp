@@ -54,6 +54,14 @@ QString GetSystemDefaultPrinter()
     return PrinterCatalog::instance().systemDefault().section(u',', 0, 0).trimmed();
 }
 
+QStringList installedPrinterNames()
+{
+    QStringList names;
+    for (const InstalledPrinter &printer : PrinterCatalog::instance().installed())
+        names << printer.name;
+    return names;
+}
+
 QString printerForReport(bool needsWidePrinter, const QString &current)
 {
     const QString chosen = current.isEmpty() ? GetSystemDefaultPrinter() : current;

@@ -35,6 +35,7 @@ public:
 };
 
 QString GetSystemDefaultPrinter();
+QStringList installedPrinterNames();
 
 // The printer a report goes to: `current` (or the system default when empty); for a
 // page-size report, when that one is not wide or not installed, the first wide printer.

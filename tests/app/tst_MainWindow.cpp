@@ -46,6 +46,7 @@ private slots:
     void logOffClosesTheOpenScreenAndLocksTheMenus();
     void anUnbuiltScreenSaysSo();
     void changingTheOwnPassword();
+    void f6StepsThroughThePrintersAndTheTitleFollows();
     void batchesAboutToExpireLightTheExpiryButton();
     void anAdministratorSetsUpAReceptionistWhoThenLogsIn();
 
@@ -254,6 +255,20 @@ void tst_MainWindow::batchesAboutToExpireLightTheExpiryButton()
     QCOMPARE(Session().ExpiryCount, 1); // within the 30 days of option row 1
     QVERIFY(m_window->toolbarAction(16)->isVisible());
     QVERIFY(m_window->toolbarAction(16)->isEnabled());
+}
+
+void tst_MainWindow::f6StepsThroughThePrintersAndTheTitleFollows()
+{
+    m_workstation->connect()->exec(u"INSERT INTO DefaultPrinter (SNO, PrinterName, Def, CompN) "
+                                   "VALUES (2, 'Office Laser', 0, 'reception-1')"_s);
+    logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
+    QCOMPARE(m_window->windowTitle(), u"Vireo    (Printer : Front Desk Receipt )"_s);
+    QAction *f6 = m_window->menuAction(u"Change Default Printer"_s);
+    QCOMPARE(f6->shortcut(), QKeySequence(Qt::Key_F6));
+    f6->trigger();
+    QCOMPARE(m_window->windowTitle(), u"Vireo    (Printer : Office Laser )"_s);
+    f6->trigger();
+    QCOMPARE(m_window->windowTitle(), u"Vireo    (Printer : Front Desk Receipt )"_s);
 }
 
 void tst_MainWindow::changingTheOwnPassword()
