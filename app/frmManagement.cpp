@@ -47,14 +47,6 @@ QLineEdit *field(
     return edit;
 }
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 void setActiveCaption(QCheckBox *box)
 {
     box->setText(box->isChecked() ? u"Is Active? (Yes)"_s : u"Is Active? (No)"_s);
@@ -87,8 +79,8 @@ QWidget *frmManagement::buildPasswordFrame()
     auto *caption = new QLabel(u"Enter Password:"_s, m_passwordFrame);
     caption->setObjectName(u"lblEnterPassword"_s);
     m_adminPassword = field(m_passwordFrame, u"txtAdminPassword"_s, true, false);
-    auto *login = button(m_passwordFrame, u"cmdAdminLogin"_s, u"Login"_s);
-    auto *close = button(m_passwordFrame, u"cmdClose"_s, u"Close"_s);
+    auto *login = commandButton(m_passwordFrame, u"cmdAdminLogin"_s, u"Login"_s);
+    auto *close = commandButton(m_passwordFrame, u"cmdClose"_s, u"Close"_s);
     row->addWidget(caption);
     row->addWidget(m_adminPassword, 1);
     row->addWidget(login);
@@ -154,9 +146,9 @@ QWidget *frmManagement::buildUsersTab()
     form->addRow(QString(), m_showCharacters);
     form->addRow(QString(), m_active);
     auto *buttons = new QHBoxLayout;
-    auto *save = button(frame, u"cmdSave"_s, u"Save"_s);
-    auto *remove = button(frame, u"cmdDelete"_s, u"Delete"_s);
-    auto *clear = button(frame, u"cmdClear"_s, u"Clear"_s);
+    auto *save = commandButton(frame, u"cmdSave"_s, u"Save"_s);
+    auto *remove = commandButton(frame, u"cmdDelete"_s, u"Delete"_s);
+    auto *clear = commandButton(frame, u"cmdClear"_s, u"Clear"_s);
     buttons->addWidget(save);
     buttons->addWidget(remove);
     buttons->addWidget(clear);
@@ -179,8 +171,8 @@ QWidget *frmManagement::buildAdministratorTab()
     form->addRow(u"New Password:"_s, m_newPassword);
     form->addRow(u"Confirm Password :"_s, m_confirmPassword);
     auto *buttons = new QHBoxLayout;
-    auto *save = button(tab, u"cmdSaveAdmin"_s, u"Save"_s);
-    auto *clear = button(tab, u"cmdClearAdmin"_s, u"Clear"_s);
+    auto *save = commandButton(tab, u"cmdSaveAdmin"_s, u"Save"_s);
+    auto *clear = commandButton(tab, u"cmdClearAdmin"_s, u"Clear"_s);
     buttons->addWidget(save);
     buttons->addWidget(clear);
     form->addRow(buttons);
@@ -215,7 +207,7 @@ QWidget *frmManagement::buildRightsTab()
         m_sectionTabs->setTabVisible(i, !section.tab.startsWith(u"xx-"_s));
     }
     layout->addWidget(m_sectionTabs, 1);
-    auto *save = button(tab, u"cmdSaveRights"_s, u"Save"_s);
+    auto *save = commandButton(tab, u"cmdSaveRights"_s, u"Save"_s);
     connect(save, &QPushButton::clicked, this, &frmManagement::saveRights);
     layout->addWidget(save, 0, Qt::AlignRight);
     return tab;

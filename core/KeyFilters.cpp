@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QTimer>
 #include <QValidator>
 
@@ -152,6 +153,14 @@ void installEnterMovesNext(QWidget *field)
 void installFocusHighlight(QLineEdit *field)
 {
     field->installEventFilter(new FocusHighlight(field));
+}
+
+QPushButton *commandButton(QWidget *parent, const QString &objectName, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    return button;
 }
 
 void focusNextField(QWidget *field)

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // Keyboard filters and the field behaviours every form shares.
@@ -25,6 +26,9 @@ void installEnterMovesNext(QWidget *field);
 void installFocusHighlight(QLineEdit *field);
 // Moves the focus to the next field after `field`, as Tab would.
 void focusNextField(QWidget *field);
+
+// A command button with its object name; Enter in a field never presses it by accident.
+QPushButton *commandButton(QWidget *parent, const QString &objectName, const QString &caption);
 
 // The light yellow of a field with the focus.
 inline constexpr const char *FocusColour = "#FFFF80";

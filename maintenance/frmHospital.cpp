@@ -24,14 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QCheckBox *headingBox(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *box = new QCheckBox(caption, parent);
@@ -68,7 +60,7 @@ frmHospital::frmHospital(const LocalFiles &files, QWidget *parent)
     m_logo = new QLabel(clinic);
     m_logo->setObjectName(u"picLogo"_s);
     m_logo->setMinimumSize(120, 120);
-    auto *browse = button(clinic, u"cmdBrowse"_s, u"Browse for logo..."_s);
+    auto *browse = commandButton(clinic, u"cmdBrowse"_s, u"Browse for logo..."_s);
     form->addRow(u"Clinic Name:"_s, m_name);
     form->addRow(u"Address:"_s, m_address);
     form->addRow(u"Contact Number:"_s, m_contact);
@@ -89,9 +81,9 @@ frmHospital::frmHospital(const LocalFiles &files, QWidget *parent)
     boxes->addStretch();
     tabs->addTab(headings, u"Headings"_s);
 
-    auto *save = button(this, u"cmdSave"_s, u"Save"_s);
-    auto *clearButton = button(this, u"cmdClear"_s, u"Clear"_s);
-    auto *close = button(this, u"cmdClose"_s, u"Close"_s);
+    auto *save = commandButton(this, u"cmdSave"_s, u"Save"_s);
+    auto *clearButton = commandButton(this, u"cmdClear"_s, u"Clear"_s);
+    auto *close = commandButton(this, u"cmdClose"_s, u"Close"_s);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);

@@ -1,6 +1,7 @@
 #include "frmPrinter.h"
 
 #include "CommandRunner.h"
+#include "KeyFilters.h"
 #include "ListFillers.h"
 #include "Messages.h"
 #include "Printing.h"
@@ -19,14 +20,6 @@ namespace vireo {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 // Grid columns: 0 serial (hidden), 1 SNO, 2 PrinterName, 3 Def, 4 CompN, 5 Typ.
 constexpr int kSno = 1;
@@ -54,10 +47,10 @@ frmPrinter::frmPrinter(QWidget *parent)
     m_queue->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_queue->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    auto *add = button(this, u"cmdAdd"_s, u"Add"_s);
-    auto *remove = button(this, u"cmdRemove"_s, u"Remove"_s);
-    auto *setDefault = button(this, u"cmdSetDefault"_s, u"Set Selected as Default"_s);
-    auto *close = button(this, u"cmdClose"_s, u"Close"_s);
+    auto *add = commandButton(this, u"cmdAdd"_s, u"Add"_s);
+    auto *remove = commandButton(this, u"cmdRemove"_s, u"Remove"_s);
+    auto *setDefault = commandButton(this, u"cmdSetDefault"_s, u"Set Selected as Default"_s);
+    auto *close = commandButton(this, u"cmdClose"_s, u"Close"_s);
     auto *layout = new QGridLayout(this);
     layout->addWidget(new QLabel(u"Installed Printers"_s, this), 0, 0);
     layout->addWidget(new QLabel(u"Printer in Queue"_s, this), 0, 1, 1, 3);

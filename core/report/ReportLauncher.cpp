@@ -41,7 +41,7 @@ bool anyPrinterInstalled()
 
 } // namespace
 
-void showReport(const ReportLayout &layout, QWidget *parent)
+void ShowReportOnWidePrinter(const ReportLayout &layout, QWidget *parent)
 {
     if (!anyPrinterInstalled())
         Messages::instance().information(u"Printer"_s, NoPrinterText);
@@ -57,13 +57,13 @@ void SetReportHeader(Database &db, const QString &report, const QString &sql,
     // Previewed or not, the report opens in its window; the printer differs only in being
     // chosen wide enough for a page-size report.
     Q_UNUSED(preview);
-    showReport(buildReport(db, report, sql, values, withHeader, withLogo), parent);
+    ShowReportOnWidePrinter(buildReport(db, report, sql, values, withHeader, withLogo), parent);
 }
 
 bool printDirect(const ReportLayout &layout, int copies, QWidget *parent)
 {
     if (!anyPrinterInstalled()) {
-        showReport(layout, parent);
+        ShowReportOnWidePrinter(layout, parent);
         return false;
     }
     printReport(layout, printerForReport(layout.page.needsWidePrinter(),

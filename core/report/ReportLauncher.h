@@ -19,7 +19,7 @@ ReportLayout buildReport(Database &db, const QString &report, const QString &sql
 // Shows a report in its preview window, on the workstation's current printer, or on the
 // first page-wide printer for a page-size report. With no printer installed the preview
 // says so and still saves PDF files.
-void showReport(const ReportLayout &layout, QWidget *parent);
+void ShowReportOnWidePrinter(const ReportLayout &layout, QWidget *parent);
 
 // `SetReportHeader`: buildReport then showReport.
 void SetReportHeader(Database &db, const QString &report, const QString &sql,

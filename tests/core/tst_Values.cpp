@@ -59,6 +59,11 @@ void tst_Values::printerTypes_data()
     // Tested in order: a thermal word wins over a later group's word.
     QTest::newRow("first group wins") << u"POS Laser"_s << 2 << u"Thermal"_s;
     QTest::newRow("ink in name") << u"Brother HL-L2350DW"_s << 1 << u"Full Page"_s;
+    QTest::newRow("EPSON TM-T88V") << u"EPSON TM-T88V"_s << 2 << u"Thermal"_s;
+    QTest::newRow("POS-80") << u"POS-80"_s << 2 << u"Thermal"_s;
+    QTest::newRow("EPSON LQ-310") << u"EPSON LQ-310"_s << 0 << u"Dot Matrix"_s;
+    QTest::newRow("HP LaserJet") << u"HP LaserJet"_s << 1 << u"Full Page"_s;
+    QTest::newRow("BC anywhere") << u"ABCD Printer"_s << 2 << u"Thermal"_s;
 }
 
 void tst_Values::printerTypes()

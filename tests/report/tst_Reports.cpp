@@ -122,6 +122,9 @@ QString tst_Reports::pdfText(const ReportLayout &layout)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"report.pdf"_s);
     writePdf(layout, pdf);
+    // VIREO_KEEP_PDF=folder keeps the files, to look at them.
+    if (const QString keep = qEnvironmentVariable("VIREO_KEEP_PDF"); !keep.isEmpty())
+        QFile::copy(pdf, keep + u'/' + layout.name + u".pdf"_s);
     QProcess text;
     text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
     if (!text.waitForFinished(30000) || text.exitCode() != 0)
