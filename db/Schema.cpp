@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "DataHelpers.h"
+#include "ReceptionSchema.h"
 #include "db/Transaction.h"
 
 namespace vireo::schema {
@@ -181,6 +182,7 @@ void initDatabase(Database &db, const InitOptions &options)
     Transaction transaction(db);
     for (const QString &statement : foundationTables())
         db.exec(expand(db.dialect(), statement));
+    createReceptionTables(db);
     insertDeliveredRows(db, options);
     transaction.commit();
 }

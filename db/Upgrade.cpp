@@ -2,6 +2,7 @@
 
 #include "DataHelpers.h"
 #include "Messages.h"
+#include "ReceptionSchema.h"
 #include "Schema.h"
 #include "Settings.h"
 #include "db/Transaction.h"
@@ -137,6 +138,21 @@ void stepC(Database &db)
     setStamp(db, 3);
 }
 
+// A step of this program's own: all of it or nothing, then the stamp. On a database of an
+// earlier version some of its tables may exist already; then each statement runs on its own
+// and those that fail are left out.
+void ownStep(Database &db, int stamp, void (*step)(Database &, bool ignoreErrors))
+{
+    try {
+        Transaction transaction(db);
+        step(db, false);
+        transaction.commit();
+    } catch (const DbError &) {
+        step(db, true);
+    }
+    setStamp(db, stamp);
+}
+
 // Printer types of this workstation's printers.
 void stepD(Database &db, const QStringList &printers)
 {
@@ -252,8 +268,9 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         stepB(db);
     if (stamp == 1 || stamp == 2)
         stepC(db);
-    // Schema changes of this program's own versions will continue the stamp from 4 on, each
-    // a step run here after C; D then runs at every later stamp too.
+    // This program's own schema changes continue the stamp from 4 on, one step each.
+    if (stamp >= 1 && stamp < 4)
+        ownStep(db, 4, createReceptionTables);
     if (stamp >= 1)
         stepD(db, context.printers);
     stepE(db);

@@ -115,6 +115,18 @@ QString Dialect::rightChars(const QString &expr, int n) const
                       : u"right("_s + expr + u"::text, "_s + QString::number(n) + u')';
 }
 
+QStringList Dialect::searchIndexes(const QString &table, const QString &column) const
+{
+    const QString name = u"ix_"_s + table.toLower() + u'_' + column.toLower();
+    if (isSQLite())
+        return {u"CREATE INDEX "_s + name + u" ON "_s + table + u" ("_s + column + u')'};
+    const QString lowered = u"lower("_s + column + u"::text)"_s;
+    return {u"CREATE INDEX "_s + name + u"_prefix ON "_s + table + u" ("_s + lowered +
+            u" text_pattern_ops)"_s,
+        u"CREATE INDEX "_s + name + u"_trgm ON "_s + table + u" USING gin ("_s + lowered +
+            u" gin_trgm_ops)"_s};
+}
+
 QString Dialect::limitClause(int rows) const
 {
     return u" LIMIT "_s + QString::number(rows);

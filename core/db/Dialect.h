@@ -57,6 +57,10 @@ public:
 
     QString limitClause(int rows) const;
 
+    // Indexes that make name and number searches fast: a prefix index, and on PostgreSQL a
+    // trigram index for "contains" searches through likePredicate().
+    QStringList searchIndexes(const QString &table, const QString &column) const;
+
     // Catalogue queries: the first lists user tables (one column, the name); the second takes
     // the table name as its one bound value and returns one row when the table exists.
     QString listTablesSql() const;

@@ -154,8 +154,9 @@ void tst_UserAccounts::deleteRefusals()
     QFETCH(QString, refusal);
     const qint64 uid = addUser(u"CLERK"_s, u"pw"_s);
     if (!table.isEmpty()) {
-        m_test->createTable(u"CREATE TABLE "_s + table + u" (SNO INTEGER, UID INTEGER)"_s);
-        db().exec(u"INSERT INTO "_s + table + u" VALUES (1, ?)"_s, {uid});
+        if (!db().tableExists(table))
+            m_test->createTable(u"CREATE TABLE "_s + table + u" (SNO INTEGER, UID INTEGER)"_s);
+        db().exec(u"INSERT INTO "_s + table + u" (UID) VALUES (?)"_s, {uid});
     }
     QCOMPARE(userDeleteRefusal(db(), uid).value_or(QString()), refusal);
     // The administrator has the delivered sessions in AccSessions.

@@ -30,6 +30,7 @@ private slots:
     void viewsAreBuiltOnlyOnTheServersWorkstation();
     void runningTwiceChangesNothingNew();
     void oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout();
+    void aDatabaseOfTheFirstLayoutGetsTheReceptionTables();
 
 private:
     void createLegacyInfo()
@@ -155,7 +156,7 @@ void tst_Upgrade::stampOneReachesThree()
     createLegacyLayout(u"1"_s);
     schema::UpgradeDatabase(db, serverWorkstation());
 
-    QCOMPARE(schema::readStamp(db), 3);
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
     // One specimen row per invoice and test, taken from the invoice.
     QSqlQuery specimens =
         db.exec(u"SELECT InvNo, Code, Specimen FROM TestSpecimen ORDER BY InvNo, Code"_s);
@@ -206,10 +207,11 @@ void tst_Upgrade::stamp25CountsAsTwo()
     Database &db = m_test->db();
     createLegacyLayout(u"25"_s);
     schema::UpgradeDatabase(db, serverWorkstation());
-    QCOMPARE(schema::readStamp(db), 3);
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
     QVERIFY(hasColumn(u"Lab"_s, u"STime"_s));
     QVERIFY(hasColumn(u"DefaultPrinter"_s, u"Typ"_s));
-    QVERIFY(!db.tableExists(u"TestSpecimen"_s)); // step A is not run from 2
+    // Step A is not run from 2: the specimens of old invoices are not copied.
+    QCOMPARE(CountRecords(db, u"TestSpecimen"_s, {}), 0);
     QVERIFY(!db.tableExists(u"TestRepMn"_s));
 }
 
@@ -347,11 +349,30 @@ void tst_Upgrade::oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout()
     QCOMPARE(runAdminCommand(u"upgrade"_s, {m_test->url().toDisplayString(), {}}, out, err), 0);
     out.flush();
     QVERIFY2(errText.isEmpty(), qPrintable(errText));
-    QVERIFY(outText.contains(u"schema stamp 1 -> 3"_s));
+    QVERIFY(outText.contains(u"schema stamp 1 -> 4"_s));
     QVERIFY(!db.tableExists(u"Info"_s));
-    QCOMPARE(schema::readStamp(db), 3);
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
     QVERIFY(db.tableExists(u"TestSpecimen"_s));
     QCOMPARE(columnsOf(u"QDocPatAcc"_s).size(), 9);
+}
+
+void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
+{
+    Database &db = m_test->db();
+    schema::initDatabase(db, {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    // Back to the layout of stamp 3: the foundation tables only.
+    db.exec(u"DROP VIEW QPatientRecord"_s);
+    for (const QString &table :
+        {u"TestSpecimen"_s, u"LabTest"_s, u"Lab"_s, u"PAccount"_s, u"PHistory"_s, u"Patients"_s,
+            u"Consultants"_s, u"Departments"_s, u"TempAcc"_s, u"TempLabAcc"_s, u"TempExtraLabAcc"_s,
+            u"TempOPDExp"_s, u"Exp"_s, u"ExpHead"_s, u"SubAccounts"_s})
+        db.exec(u"DROP TABLE "_s + table);
+    db.exec(u"UPDATE TStack SET Valu2 = '3' WHERE SNO = 26"_s);
+
+    schema::UpgradeDatabase(db, {true, {}});
+    QCOMPARE(schema::readStamp(db), 4);
+    QCOMPARE(schema::tableNames(db).size(), 21);
+    QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_Upgrade)

@@ -1,0 +1,147 @@
+#include "ReceptionSchema.h"
+
+namespace vireo::schema {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList tables()
+{
+    return {
+        u"CREATE TABLE Departments (DepID INTEGER PRIMARY KEY, DepName ${TEXT} NOT NULL)"_s,
+        u"CREATE TABLE Consultants (DID INTEGER PRIMARY KEY, DName ${TEXT} NOT NULL, "
+        "DepID INTEGER NOT NULL REFERENCES Departments (DepID), profTag ${TEXT}, "
+        "Degree ${TEXT}, PMDC ${TEXT}, Fee ${MONEY} NOT NULL DEFAULT 0, "
+        "Act INTEGER NOT NULL DEFAULT 1)"_s,
+        u"CREATE TABLE Patients (PID ${AUTOKEY}, RDate ${DATE}, PName ${TEXT}, Gender ${TEXT}, "
+        "Address ${TEXT}, PContactNo ${TEXT}, BloodGroup ${TEXT}, Remarks ${TEXT}, "
+        "CNIC ${TEXT} NOT NULL DEFAULT '00000-0000000-0')"_s,
+        // One visit per MR number; one token per consultant per day.
+        u"CREATE TABLE PHistory (SNO ${AUTOKEY}, Mont ${TEXT}, MSNO INTEGER, "
+        "PRNo ${TEXT} NOT NULL UNIQUE, RgDate ${DATE}, RTime ${TEXT}, "
+        "PID INTEGER REFERENCES Patients (PID), Refby ${TEXT}, DID INTEGER, DepID INTEGER, "
+        "BP ${TEXT}, PWeight ${TEXT}, Age ${TEXT}, Remarks ${TEXT}, AttendantName ${TEXT}, "
+        "AttRelation ${TEXT}, AttAge ${TEXT}, AttGender ${TEXT}, AttContactNo ${TEXT}, "
+        "Admitted SMALLINT NOT NULL DEFAULT 0, DSNo INTEGER, OPDEmerg INTEGER DEFAULT 0, "
+        "History ${TEXT}, Medicine ${TEXT}, Tests ${TEXT}, Advice ${TEXT}, "
+        "Ultrasound ${TEXT}, Xray ${TEXT}, ECG ${TEXT}, MRI ${TEXT}, CTScan ${TEXT}, "
+        "CONSTRAINT uq_phistory_token UNIQUE (DID, RgDate, DSNo))"_s,
+        u"CREATE TABLE PAccount (SNO ${AUTOKEY}, LOC SMALLINT, RefNo INTEGER, ACTNo INTEGER, "
+        "Dat ${DATE}, Details ${TEXT}, RNDT ${TEXT}, TmpRNDT ${TEXT}, PRNo ${TEXT}, "
+        "Code ${TEXT}, DID INTEGER, Amount ${MONEY}, Disc ${MONEY}, AmountIn ${MONEY}, "
+        "AmtRec ${MONEY}, CompN ${TEXT}, UID INTEGER, SnId INTEGER, "
+        "Prints INTEGER NOT NULL DEFAULT 0, LabNo INTEGER, Qty NUMERIC(18,0), SNO2 INTEGER)"_s,
+        u"CREATE TABLE TempAcc (PRNO ${TEXT}, ACTNo INTEGER, AccTitle ${TEXT}, "
+        "Details ${TEXT}, CompN ${TEXT} NOT NULL, SecID INTEGER, Price ${MONEY}, "
+        "Disc ${MONEY}, Net ${MONEY}, AccTID INTEGER, SnID INTEGER, SNO2 INTEGER)"_s,
+        u"CREATE TABLE TempLabAcc (SNO INTEGER, PRNO ${TEXT}, ACTNo INTEGER, Code ${TEXT}, "
+        "AccTitle ${TEXT}, SecID INTEGER, Price ${MONEY}, Disc ${MONEY}, Net ${MONEY}, "
+        "CompN ${TEXT} NOT NULL, TSNO INTEGER, SnID INTEGER, Prints INTEGER DEFAULT 0, "
+        "TmpRNDT ${TEXT}, Specimen ${TEXT} DEFAULT '.')"_s,
+        u"CREATE TABLE TempExtraLabAcc (SNO INTEGER, SvSNO INTEGER, PRNO ${TEXT}, ID INTEGER, "
+        "TmpRNDT ${TEXT}, ACTNo INTEGER, AccTitle ${TEXT}, Details ${TEXT}, Price ${MONEY}, "
+        "Disc ${MONEY}, Net ${MONEY}, CompN ${TEXT} NOT NULL, SnID INTEGER, "
+        "Prints INTEGER DEFAULT 0)"_s,
+        u"CREATE TABLE TempOPDExp (SNO INTEGER, Dat ${DATE}, PRNO ${TEXT}, ACTNo INTEGER, "
+        "AccTitle ${TEXT}, Code INTEGER, SecID INTEGER, Amount ${MONEY}, Disc ${MONEY}, "
+        "Qty NUMERIC(18,0) DEFAULT 1, Net ${MONEY}, CompN ${TEXT} NOT NULL, OPRNDT ${TEXT}, "
+        "SnID INTEGER, Prints INTEGER DEFAULT 0)"_s,
+        u"CREATE TABLE Lab (InvNo INTEGER PRIMARY KEY, PRNo ${TEXT} NOT NULL, "
+        "Specimen ${TEXT}, Dat ${DATE}, STime ${TEXT}, DTime ${TEXT}, DID INTEGER, "
+        "DelDat ${DATE}, BillT ${MONEY}, Disc ${MONEY}, Rec ${MONEY}, Bal ${MONEY}, "
+        "CompN ${TEXT}, UID INTEGER, EDT INTEGER NOT NULL DEFAULT 0, "
+        "isDnr INTEGER NOT NULL DEFAULT 0, DispName ${TEXT})"_s,
+        u"CREATE TABLE LabTest (RnSNO INTEGER NOT NULL, SNO INTEGER, "
+        "InvNo INTEGER NOT NULL REFERENCES Lab (InvNo) ON UPDATE CASCADE ON DELETE CASCADE, "
+        "TSNO INTEGER, Code ${TEXT}, HSNO INTEGER, DSNO INTEGER, Result ${TEXT}, "
+        "Remarks ${TEXT}, Prints INTEGER NOT NULL DEFAULT 0, PRT ${TEXT} DEFAULT 'Y', "
+        "CONSTRAINT uq_labtest_line UNIQUE (InvNo, RnSNO))"_s,
+        u"CREATE TABLE TestSpecimen (InvNo INTEGER NOT NULL REFERENCES Lab (InvNo) "
+        "ON UPDATE CASCADE ON DELETE CASCADE, Code ${TEXT} NOT NULL, Specimen ${TEXT}, "
+        "CONSTRAINT uq_testspecimen UNIQUE (InvNo, Code))"_s,
+        u"CREATE TABLE ExpHead (EHd INTEGER PRIMARY KEY, HName ${TEXT} NOT NULL)"_s,
+        u"CREATE TABLE Exp (SNO INTEGER PRIMARY KEY, Dat ${DATE} NOT NULL, EHd INTEGER, "
+        "HName ${TEXT}, Details ${TEXT}, Amount ${MONEY} NOT NULL, UID INTEGER)"_s,
+        u"CREATE TABLE SubAccounts (AccTID INTEGER NOT NULL, SNO INTEGER NOT NULL, "
+        "ExpName ${TEXT} NOT NULL, Amount ${MONEY} NOT NULL, LDef INTEGER NOT NULL DEFAULT 0, "
+        "PRIMARY KEY (AccTID, SNO))"_s,
+    };
+}
+
+QStringList indexes()
+{
+    return {
+        u"CREATE INDEX ix_phistory_pid ON PHistory (PID)"_s,
+        u"CREATE INDEX ix_phistory_rgdate ON PHistory (RgDate)"_s,
+        u"CREATE INDEX ix_phistory_mont ON PHistory (Mont, MSNO)"_s,
+        u"CREATE INDEX ix_phistory_did ON PHistory (DID, RgDate)"_s,
+        u"CREATE INDEX ix_phistory_depid ON PHistory (DepID)"_s,
+        u"CREATE INDEX ix_consultants_depid ON Consultants (DepID)"_s,
+        u"CREATE INDEX ix_paccount_prno ON PAccount (PRNo)"_s,
+        u"CREATE INDEX ix_paccount_posting ON PAccount (LOC, RefNo, ACTNo)"_s,
+        u"CREATE INDEX ix_paccount_head ON PAccount (ACTNo, SNO2)"_s,
+        u"CREATE INDEX ix_paccount_rndt ON PAccount (RNDT)"_s,
+        u"CREATE INDEX ix_paccount_tmprndt ON PAccount (TmpRNDT)"_s,
+        u"CREATE INDEX ix_paccount_dat ON PAccount (Dat)"_s,
+        u"CREATE INDEX ix_tempacc_compn ON TempAcc (CompN, PRNO)"_s,
+        u"CREATE INDEX ix_templabacc_compn ON TempLabAcc (CompN, PRNO)"_s,
+        u"CREATE INDEX ix_tempextralabacc_compn ON TempExtraLabAcc (CompN, PRNO)"_s,
+        u"CREATE INDEX ix_tempopdexp_compn ON TempOPDExp (CompN, PRNO)"_s,
+        u"CREATE INDEX ix_lab_prno ON Lab (PRNo)"_s,
+        u"CREATE INDEX ix_exp_dat ON Exp (Dat)"_s,
+    };
+}
+
+const QString kPatientRecord =
+    u"CREATE VIEW QPatientRecord AS SELECT PHistory.*, Patients.PName, Patients.Gender, "
+    "Patients.Address, Patients.PContactNo, Patients.BloodGroup, Patients.CNIC, "
+    "Patients.RDate AS Rdate, Departments.DepName, Consultants.DName, Consultants.Fee "
+    "FROM PHistory INNER JOIN Patients ON PHistory.PID = Patients.PID "
+    "LEFT OUTER JOIN Departments ON PHistory.DepID = Departments.DepID "
+    "LEFT OUTER JOIN Consultants ON PHistory.DID = Consultants.DID"_s;
+
+QString typed(const Dialect &d, QString sql)
+{
+    sql.replace(u"${TEXT}"_s, d.textType());
+    sql.replace(u"${MONEY}"_s, d.moneyType());
+    sql.replace(u"${DATE}"_s, d.dateType());
+    sql.replace(u"${AUTOKEY}"_s, d.autoKeyType());
+    return sql;
+}
+
+} // namespace
+
+void createReceptionTables(Database &db, bool ignoreErrors)
+{
+    const Dialect &d = db.dialect();
+    QStringList statements;
+    for (const QString &table : tables())
+        statements << typed(d, table);
+    statements << indexes();
+    for (const auto &[table, column] : {std::pair {u"Patients"_s, u"PName"_s},
+             std::pair {u"Patients"_s, u"PContactNo"_s}, std::pair {u"Patients"_s, u"CNIC"_s}})
+        statements << d.searchIndexes(table, column);
+    for (const QString &statement : std::as_const(statements)) {
+        try {
+            db.exec(statement);
+        } catch (const DbError &) {
+            if (!ignoreErrors)
+                throw;
+        }
+    }
+    try {
+        db.exec(kPatientRecord);
+        // SQLite accepts a view over columns an older table lacks and fails only when it is
+        // read: such a view is left out.
+        db.exec(u"SELECT * FROM QPatientRecord"_s + d.limitClause(0));
+    } catch (const DbError &) {
+        if (!ignoreErrors)
+            throw;
+        try {
+            db.exec(u"DROP VIEW IF EXISTS QPatientRecord"_s);
+        } catch (const DbError &) { }
+    }
+}
+
+} // namespace vireo::schema

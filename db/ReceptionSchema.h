@@ -1,0 +1,14 @@
+#pragma once
+
+#include "db/Database.h"
+
+namespace vireo::schema {
+
+// Schema step 4: departments and consultants; patients, visits and the patient ledger;
+// the scratch tables of the bill on screen; lab invoices; expenses and charge heads; the
+// view of a visit with its patient, department and consultant.
+// With `ignoreErrors` each statement that fails (a table a database of an earlier version
+// already has) is left out and the next one runs.
+void createReceptionTables(Database &db, bool ignoreErrors = false);
+
+} // namespace vireo::schema
