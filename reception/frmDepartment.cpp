@@ -1,0 +1,165 @@
+#include "frmDepartment.h"
+
+#include "CommandRunner.h"
+#include "KeyFilters.h"
+#include "ListFillers.h"
+#include "Messages.h"
+#include "Rights.h"
+#include "report/ReportLauncher.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kListQuery = u"SELECT DepID, DepName FROM Departments ORDER BY DepID"_s;
+constexpr int kMasterRecords = 11;
+} // namespace
+
+frmDepartment::frmDepartment(QWidget *parent)
+    : QDialog(parent)
+    , m_id(new QLineEdit(this))
+    , m_name(new QLineEdit(this))
+    , m_grid(new QTableWidget(this))
+{
+    setObjectName(u"frmDepartment"_s);
+    setWindowTitle(u"Departments"_s);
+    setModal(true);
+    m_id->setObjectName(u"txtDepID"_s);
+    m_name->setObjectName(u"txtDepName"_s);
+    m_grid->setObjectName(u"grdDepartments"_s);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    installKeyFilter(m_id, KeyFilterKind::DigitsOnly);
+    for (QLineEdit *field : {m_id, m_name}) {
+        installFocusHighlight(field);
+        installEnterMovesNext(field);
+    }
+    // A number typed by hand names the department to change.
+    connect(m_id, &QLineEdit::textEdited, this, [this] { m_mode = SaveAs::Existing; });
+
+    auto *form = new QFormLayout;
+    form->addRow(u"Department ID:"_s, m_id);
+    form->addRow(u"Department Name:"_s, m_name);
+    auto *save = commandButton(this, u"cmdSave"_s, u"Save"_s);
+    auto *edit = commandButton(this, u"cmdEdit"_s, u"Edit"_s);
+    edit->setToolTip(u"Update the selected record"_s);
+    auto *remove = commandButton(this, u"cmdDelete"_s, u"Delete"_s);
+    auto *printButton = commandButton(this, u"cmdPrint"_s, u"Print"_s);
+    auto *clear = commandButton(this, u"cmdClear"_s, u"Clear"_s);
+    auto *close = commandButton(this, u"cmdClose"_s, u"Close"_s);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {save, edit, remove, printButton, clear, close})
+        buttons->addWidget(b);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(buttons);
+
+    const SectionRights &rights = currentUser().rights;
+    save->setEnabled(rights.has(kMasterRecords, Flag::RSav));
+    edit->setEnabled(rights.has(kMasterRecords, Flag::REDT));
+    remove->setEnabled(rights.has(kMasterRecords, Flag::Rdlt));
+    printButton->setEnabled(rights.has(kMasterRecords, Flag::RRPt));
+    connect(save, &QPushButton::clicked, this, &frmDepartment::save);
+    connect(edit, &QPushButton::clicked, this, &frmDepartment::editSelected);
+    connect(remove, &QPushButton::clicked, this, &frmDepartment::deleteSelected);
+    connect(printButton, &QPushButton::clicked, this, &frmDepartment::print);
+    connect(clear, &QPushButton::clicked, this, &frmDepartment::clearFields);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    resize(560, 460);
+    clearFields();
+    refreshGrid();
+}
+
+void frmDepartment::refreshGrid()
+{
+    runCommand([this] {
+        FillGrid(SharedConnection(), kListQuery, {}, m_grid);
+        m_grid->setColumnWidth(1, twipsToPixels(1000));
+        m_grid->setColumnWidth(2, twipsToPixels(7240));
+    });
+}
+
+void frmDepartment::clearFields()
+{
+    runCommand([this] {
+        m_name->clear();
+        m_id->setText(QString::number(proposedDepartmentId(SharedConnection())));
+        m_mode = SaveAs::New;
+    });
+}
+
+void frmDepartment::save()
+{
+    if (!checkRight({kMasterRecords, Flag::RSav}))
+        return;
+    if (m_name->text().trimmed().isEmpty()) {
+        Messages::instance().show(
+            Messages::Icon::Warning, u"Department"_s, u"Enter Departments Name Please."_s);
+        m_name->setFocus();
+        return;
+    }
+    runCommand([this] {
+        const qint64 saved =
+            saveDepartment(SharedConnection(), {m_id->text().toLongLong(), m_name->text()}, m_mode);
+        m_id->setText(QString::number(saved));
+        m_mode = SaveAs::Existing;
+        refreshGrid();
+    });
+}
+
+qint64 frmDepartment::selectedId() const
+{
+    const int row = m_grid->currentRow();
+    return row < 0 ? -1 : m_grid->item(row, 1)->text().toLongLong();
+}
+
+void frmDepartment::editSelected()
+{
+    if (!checkRight({kMasterRecords, Flag::REDT}) || m_grid->currentRow() < 0)
+        return;
+    m_id->setText(m_grid->item(m_grid->currentRow(), 1)->text());
+    m_name->setText(m_grid->item(m_grid->currentRow(), 2)->text());
+    m_mode = SaveAs::Existing;
+}
+
+void frmDepartment::deleteSelected()
+{
+    const qint64 id = selectedId();
+    if (!checkRight({kMasterRecords, Flag::Rdlt}) || id < 0)
+        return;
+    runCommand([this, id] {
+        Database &db = SharedConnection();
+        if (const auto refusal = departmentDeleteRefusal(db, id)) {
+            Messages::instance().critical(u"Records"_s, *refusal);
+            return;
+        }
+        if (!Messages::instance().confirm(u"Delete"_s, u"Do you want to delete this record?"_s))
+            return;
+        deleteDepartment(db, id);
+        refreshGrid();
+        clearFields();
+    });
+}
+
+void frmDepartment::print()
+{
+    if (!checkRight({kMasterRecords, Flag::RRPt}))
+        return;
+    QWidget *owner = parentWidget();
+    close();
+    runCommand([owner] {
+        report::SetReportHeader(
+            SharedConnection(), u"rptDepartments"_s, kListQuery, {}, true, true, false, owner);
+    });
+}
+
+} // namespace vireo
