@@ -9,6 +9,8 @@
 #include "Upgrade.h"
 #include "db/Connection.h"
 #include "frmChangePassword.h"
+#include "frmConsultants.h"
+#include "frmDepartment.h"
 #include "frmHospital.h"
 #include "frmLogin.h"
 #include "frmMain.h"
@@ -223,6 +225,12 @@ template<typename Screen> void MainWindow::showScreen(Screen *screen)
     window->showMaximized();
 }
 
+void MainWindow::showDialog(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
 void MainWindow::open(const QString &screen)
 {
     if (screen == u"main"_s) {
@@ -253,10 +261,12 @@ void MainWindow::open(const QString &screen)
             Session().CurrentPrinterName = next.name;
             setWindowTitle(mainWindowTitle(next.name));
         });
+    } else if (screen == u"frmDepartment"_s) {
+        showDialog(new frmDepartment(this));
+    } else if (screen == u"frmConsultants"_s) {
+        showDialog(new frmConsultants(this));
     } else if (screen == u"frmChangePassword"_s) {
-        auto *dialog = new frmChangePassword(this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
+        showDialog(new frmChangePassword(this));
     } else {
         Messages::instance().information(
             QString(), tr("This part of Vireo is not built yet (%1).").arg(screen));

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMainWindow>
 
+class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
@@ -48,6 +49,8 @@ private:
     void blinkExpiry();
     // Shows a screen as a maximised child window that closes with its "Close".
     template<typename Screen> void showScreen(Screen *screen);
+    // Shows a window of its own above the main window, deleted when closed.
+    void showDialog(QDialog *dialog);
 
     QMdiArea *m_mdi;
     QToolBar *m_toolbar = nullptr;
