@@ -68,6 +68,32 @@ Decimal expenseTotal(Database &db, const ExpenseCriteria &criteria)
         u"SELECT Amount FROM Exp"_s + (where.isEmpty() ? QString() : u" WHERE "_s + where), values);
 }
 
+std::pair<QString, QVariantList> expensesFromQuery(const QDate &from)
+{
+    return {u"SELECT SNO, Dat AS Dated, EHd AS HD, HName AS Name, Details, Amount FROM Exp "
+            "WHERE Dat >= ? ORDER BY SNO"_s,
+        {from}};
+}
+
+std::pair<QString, QVariantList> expenseSearchQuery(const ExpenseCriteria &criteria)
+{
+    const auto [where, values] = expenseFilter(criteria);
+    return {u"SELECT SNO, Dat AS Dated, EHd AS HD, HName AS Name, Details, Amount, UID FROM Exp"_s +
+            (where.isEmpty() ? QString() : u" WHERE "_s + where) + u" ORDER BY SNO"_s,
+        values};
+}
+
+QStringList expenseReportHeadings(
+    const ExpenseCriteria &criteria, const QString &headEntry, const QString &userEntry)
+{
+    const QString dates = criteria.dates
+        ? u"From : "_s + criteria.dates->first.toString(u"dd/MM/yyyy"_s) + u"   To : "_s +
+            criteria.dates->second.toString(u"dd/MM/yyyy"_s)
+        : u"All"_s;
+    return {u"Date  : "_s + dates, u"Exp. Head  : "_s + (criteria.head ? headEntry : u"All"_s),
+        u"User Name : "_s + (criteria.user ? userEntry : u"All"_s)};
+}
+
 void saveExpenseHead(Database &db, qint64 code, const QString &name)
 {
     Transaction transaction(db);
@@ -119,6 +145,19 @@ qint64 saveChargeHead(Database &db, const ChargeHead &head)
     }
     transaction.commit();
     return number;
+}
+
+std::pair<QString, QVariantList> chargeHeadListQuery(
+    const Dialect &dialect, ChargeKind kind, const QString &search)
+{
+    QString sql = u"SELECT AccTID, SNO, ExpName AS Expression, Amount, LDef FROM SubAccounts "
+                  "WHERE AccTID = ?"_s;
+    QVariantList values {int(kind)};
+    if (!search.trimmed().isEmpty()) {
+        sql += u" AND "_s + dialect.likePredicate(u"ExpName"_s);
+        values << Dialect::containsPattern(search.trimmed());
+    }
+    return {sql + u" ORDER BY SNO"_s, values};
 }
 
 std::optional<QString> chargeHeadDeleteRefusal(Database &db, ChargeKind kind, qint64 number)

@@ -37,6 +37,14 @@ void deleteExpense(Database &db, qint64 number);
 std::pair<QString, QVariantList> expenseFilter(const ExpenseCriteria &criteria);
 Decimal expenseTotal(Database &db, const ExpenseCriteria &criteria);
 
+// The list on the "Add Expenses" tab: expenses from a date on.
+std::pair<QString, QVariantList> expensesFromQuery(const QDate &from);
+// The "Search and Report" list: SNO, Dated, HD, Name, Details, Amount, UID.
+std::pair<QString, QVariantList> expenseSearchQuery(const ExpenseCriteria &criteria);
+// The report's three heading lines for the criteria ("All" where none is set).
+QStringList expenseReportHeadings(
+    const ExpenseCriteria &criteria, const QString &headEntry, const QString &userEntry);
+
 // Saves an expense head (code typed by the user); an existing code is renamed.
 void saveExpenseHead(Database &db, qint64 code, const QString &name);
 
@@ -53,6 +61,9 @@ struct ChargeHead
 };
 
 qint64 nextChargeHeadNumber(Database &db, ChargeKind kind);
+// The heads of a kind whose name contains `search` (typed % and _ match themselves).
+std::pair<QString, QVariantList> chargeHeadListQuery(
+    const Dialect &dialect, ChargeKind kind, const QString &search);
 qint64 saveChargeHead(Database &db, const ChargeHead &head);
 // The refusal of a delete: a head that was billed stays; none when it may go.
 std::optional<QString> chargeHeadDeleteRefusal(Database &db, ChargeKind kind, qint64 number);

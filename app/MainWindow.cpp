@@ -11,12 +11,14 @@
 #include "frmChangePassword.h"
 #include "frmConsultants.h"
 #include "frmDepartment.h"
+#include "frmExp.h"
 #include "frmHospital.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 #include "frmManagement.h"
 #include "frmOptions.h"
 #include "frmPrinter.h"
+#include "frmSubAcc.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -265,6 +267,10 @@ void MainWindow::open(const QString &screen)
         showDialog(new frmDepartment(this));
     } else if (screen == u"frmConsultants"_s) {
         showDialog(new frmConsultants(this));
+    } else if (screen == u"frmExp"_s) {
+        showScreen(new frmExp());
+    } else if (screen == u"frmSubAcc"_s) {
+        showScreen(new frmSubAcc());
     } else if (screen == u"frmChangePassword"_s) {
         showDialog(new frmChangePassword(this));
     } else {

@@ -3,6 +3,10 @@
 #include "ExpenseBook.h"
 #include "Schema.h"
 #include "TestDatabase.h"
+#include "db/Connection.h"
+#include "report/ReportLauncher.h"
+
+#include <QFile>
 
 #include <QTest>
 
@@ -25,6 +29,7 @@ private slots:
     void chargeHeadsAreNumberedPerKind();
     void billedHeadsCannotBeDeleted_data();
     void billedHeadsCannotBeDeleted();
+    void expenseAndChargeHeadReports();
 
 private:
     Database &db() { return m_test->db(); }
@@ -156,6 +161,56 @@ void tst_ExpenseBook::billedHeadsCannotBeDeleted()
     db().exec(u"INSERT INTO PAccount (LOC, RefNo, ACTNo, SNO2, PRNo) VALUES (4, ?, ?, ?, 'x')"_s,
         {refNo, actNo, sno2});
     QCOMPARE(chargeHeadDeleteRefusal(db(), ChargeKind(kind), 1).has_value(), refused);
+}
+
+static void compareWithGolden(const report::ReportLayout &layout, const QString &golden)
+{
+    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR) + u"/../fixtures/golden/"_s + golden;
+    if (qEnvironmentVariableIsSet("VIREO_UPDATE_GOLDEN")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(layout.dump().toUtf8());
+    }
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    QCOMPARE(layout.dump().split(u'\n'), QString::fromUtf8(file.readAll()).split(u'\n'));
+}
+
+void tst_ExpenseBook::expenseAndChargeHeadReports()
+{
+    Session().ClinicName = u"AL-SHIFA CLINIC"_s;
+    Session().ClinicAddress = u"12 Mall Road"_s;
+    Session().ClinicPhone = u"042-1234567"_s;
+    saveExpense(db(), {std::nullopt, QDate(2026, 12, 1), 1, u"November bill"_s, money("14500"), 0});
+    saveExpense(
+        db(), {std::nullopt, QDate(2026, 12, 3), 2, u"Registers, pens"_s, money("1250"), 0});
+    const ExpenseCriteria all;
+    const auto [sql, values] = expenseSearchQuery(all);
+    const QStringList headings = expenseReportHeadings(all, {}, {});
+    QCOMPARE(
+        headings, (QStringList {u"Date  : All"_s, u"Exp. Head  : All"_s, u"User Name : All"_s}));
+    report::ReportContext context;
+    context.labelTexts = {
+        {u"lblDate"_s, headings[0]}, {u"lblHead"_s, headings[1]}, {u"lblUser"_s, headings[2]}};
+    const report::ReportLayout expenses =
+        report::buildReport(db(), u"rptExp"_s, sql, values, true, false, context);
+    QVERIFY(expenses.dump().contains(u"\"15,750\""_s));
+    compareWithGolden(expenses, u"rptExp.txt"_s);
+
+    ExpenseCriteria some;
+    some.dates = std::pair {QDate(2026, 12, 1), QDate(2026, 12, 2)};
+    QCOMPARE(expenseReportHeadings(some, {}, {}).first(),
+        u"Date  : From : 01/12/2026   To : 02/12/2026"_s);
+
+    saveChargeHead(db(), {ChargeKind::XRay, std::nullopt, u"Chest PA"_s, money("800")});
+    saveChargeHead(db(), {ChargeKind::XRay, std::nullopt, u"Knee AP/Lat"_s, money("1200")});
+    report::ReportContext heads;
+    heads.labelTexts.insert(u"lblHead"_s, u"Acc Head : 1     X-RAY LIST"_s);
+    compareWithGolden(report::buildReport(db(), u"rptGenExp"_s,
+                          u"SELECT AccTID, SNO, ExpName, Amount FROM SubAccounts "
+                          "WHERE AccTID = ? ORDER BY SNO"_s,
+                          {1}, true, false, heads),
+        u"rptGenExp.txt"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_ExpenseBook)
