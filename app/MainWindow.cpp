@@ -17,6 +17,7 @@
 #include "frmMain.h"
 #include "frmManagement.h"
 #include "frmOptions.h"
+#include "frmPatient.h"
 #include "frmPrinter.h"
 #include "frmSubAcc.h"
 
@@ -267,6 +268,8 @@ void MainWindow::open(const QString &screen)
         showDialog(new frmDepartment(this));
     } else if (screen == u"frmConsultants"_s) {
         showDialog(new frmConsultants(this));
+    } else if (screen == u"frmPatient"_s) {
+        showScreen(new frmPatient());
     } else if (screen == u"frmExp"_s) {
         showScreen(new frmExp());
     } else if (screen == u"frmSubAcc"_s) {

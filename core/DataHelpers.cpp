@@ -140,9 +140,16 @@ bool HasRows(Database &db, const QString &query, const QVariantList &values)
 
 qint64 FirstFreeNumber(Database &db, const QString &table, const QString &field, qint64 start)
 {
+    return FirstFreeNumberWhere(db, table, field, {}, {}, start);
+}
+
+qint64 FirstFreeNumberWhere(Database &db, const QString &table, const QString &field,
+    const QString &criteria, const QVariantList &values, qint64 start)
+{
+    const QString extra = criteria.trimmed().isEmpty() ? QString() : u" AND ("_s + criteria + u')';
     QSqlQuery query = db.exec(u"SELECT DISTINCT "_s + field + u" FROM "_s + table + u" WHERE "_s +
-            field + u" >= ? ORDER BY "_s + field,
-        {start});
+            field + u" >= ?"_s + extra + u" ORDER BY "_s + field,
+        QVariantList {start} + values);
     qint64 candidate = start;
     while (query.next()) {
         const qint64 used = ToWholeNumber(query.value(0));

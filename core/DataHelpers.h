@@ -62,6 +62,9 @@ bool HasRowsWhere(Database &db, const QString &table, const QString &field, cons
 bool HasRows(Database &db, const QString &query, const QVariantList &values = {});
 // The first number from `start` on that the column does not hold.
 qint64 FirstFreeNumber(Database &db, const QString &table, const QString &field, qint64 start);
+// The same among the rows that match `criteria` (a token per consultant and day).
+qint64 FirstFreeNumberWhere(Database &db, const QString &table, const QString &field,
+    const QString &criteria, const QVariantList &values, qint64 start);
 // Sum of the first column, exact. One row: its value (null counts 0, text is an error);
 // several rows: numeric values only; no row: 0.
 Decimal SumQueryValue(Database &db, const QString &query, const QVariantList &values = {});

@@ -1,0 +1,291 @@
+#include "Registration.h"
+
+#include "Clock.h"
+#include "DataHelpers.h"
+#include "VisitNumbers.h"
+#include "db/Transaction.h"
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMaxAttempts = 50;
+constexpr int kMaxToken = 999;
+
+QString orDots(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? u".."_s : trimmed;
+}
+
+QString orZeros(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? u"000"_s : trimmed;
+}
+
+QVariantList patientValues(const PatientDetails &p)
+{
+    return {p.name.trimmed().toUpper(), p.gender, p.address.trimmed(), p.contact.trimmed(),
+        p.bloodGroup, p.remarks.trimmed(), p.cnic.trimmed()};
+}
+
+QVariantList visitValues(const VisitDetails &v, const QString &remarks)
+{
+    return {v.referredBy, v.consultantId, v.departmentId, v.bloodPressure, v.weight, v.age, remarks,
+        v.attendantName, v.attendantRelation, v.attendantGender, v.attendantAge,
+        v.attendantContact};
+}
+
+const QString kVisitColumns = u"Refby = ?, DID = ?, DepID = ?, BP = ?, PWeight = ?, Age = ?, "
+                              "Remarks = ?, AttendantName = ?, AttRelation = ?, AttGender = ?, "
+                              "AttAge = ?, AttContactNo = ?"_s;
+
+} // namespace
+
+PatientDetails withStoredDefaults(PatientDetails p)
+{
+    p.address = orDots(p.address);
+    p.remarks = orDots(p.remarks);
+    p.contact = orZeros(p.contact);
+    if (p.cnic.trimmed().isEmpty())
+        p.cnic = u"00000-0000000-0"_s;
+    return p;
+}
+
+VisitDetails withStoredDefaults(VisitDetails v)
+{
+    for (QString *field : {&v.age, &v.weight, &v.referredBy, &v.bloodPressure, &v.attendantName,
+             &v.attendantAge, &v.attendantRelation})
+        *field = orDots(*field);
+    v.attendantContact = orZeros(v.attendantContact);
+    return v;
+}
+
+QString formatCnic(const QString &typed)
+{
+    QString digits;
+    for (QChar c : typed) {
+        if (c.isDigit())
+            digits += c;
+    }
+    digits.truncate(13);
+    QString out = digits.left(5);
+    if (digits.size() >= 5)
+        out += u'-' + digits.mid(5, 7);
+    if (digits.size() >= 12)
+        out += u'-' + digits.mid(12, 1);
+    return out;
+}
+
+Registration::Registration(Database &db, const QString &computerName)
+    : m_db(db)
+    , m_computer(computerName)
+{ }
+
+qint64 Registration::nextPatientId()
+{
+    return NextNumber(m_db, u"Patients"_s, u"PID"_s);
+}
+
+QString Registration::previewMrNumber(const QDate &visitDate)
+{
+    return vireo::previewMrNumber(m_db, visitDate);
+}
+
+int Registration::previewToken(qint64 consultantId, const QDate &day)
+{
+    const qint64 token = FirstFreeNumberWhere(
+        m_db, u"PHistory"_s, u"DSNo"_s, u"DID = ? AND RgDate = ?"_s, {consultantId, day}, 1);
+    return token > kMaxToken ? 0 : int(token);
+}
+
+qint64 Registration::lastVisitSerial()
+{
+    return NextNumber(m_db, u"PHistory"_s, u"SNO"_s) - 1;
+}
+
+QDate Registration::newestVisitDate()
+{
+    const QVariant date =
+        LookupValue(m_db, u"PHistory"_s, u"RgDate"_s, u"SNO = (SELECT MAX(SNO) FROM PHistory)"_s)
+            .valueOr(QVariant());
+    return date.toDate().isValid() ? date.toDate()
+                                   : QDate::fromString(date.toString().left(10), Qt::ISODate);
+}
+
+std::optional<PatientDetails> Registration::loadPatient(qint64 patientId)
+{
+    QSqlQuery row = m_db.exec(u"SELECT PName, Gender, Address, PContactNo, BloodGroup, Remarks, "
+                              "CNIC FROM Patients WHERE PID = ?"_s,
+        {patientId});
+    if (!row.next())
+        return std::nullopt;
+    return PatientDetails {row.value(0).toString(), row.value(1).toString(),
+        row.value(2).toString(), row.value(3).toString(), row.value(4).toString(),
+        row.value(5).toString(), row.value(6).toString()};
+}
+
+std::optional<Visit> Registration::loadVisit(qint64 serial, int direction)
+{
+    const qint64 last = lastVisitSerial();
+    for (qint64 at = serial; at >= 1 && at <= last; at += (direction < 0 ? -1 : 1)) {
+        QSqlQuery row = m_db.exec(
+            u"SELECT SNO, PID, PRNo, DSNo, RTime, OPDEmerg, PName, Gender, Address, PContactNo, "
+            "BloodGroup, Remarks, CNIC, RgDate, DepID, DID, Age, PWeight, Refby, BP, "
+            "AttendantName, AttAge, AttContactNo, AttRelation, AttGender "
+            "FROM QPatientRecord WHERE SNO = ? AND Admitted = 0"_s,
+            {at});
+        if (!row.next())
+            continue;
+        Visit visit;
+        visit.serial = row.value(0).toLongLong();
+        visit.patientId = row.value(1).toLongLong();
+        visit.mrNumber = row.value(2).toString();
+        visit.token = row.value(3).toInt();
+        visit.time = row.value(4).toString();
+        visit.emergency = row.value(5).toInt() == 1;
+        visit.patient = {row.value(6).toString(), row.value(7).toString(), row.value(8).toString(),
+            row.value(9).toString(), row.value(10).toString(), row.value(11).toString(),
+            row.value(12).toString()};
+        if (visit.patient.cnic.trimmed().isEmpty())
+            visit.patient.cnic = u"00000-0000000-0"_s;
+        const QVariant date = row.value(13);
+        visit.details.date = date.toDate().isValid()
+            ? date.toDate()
+            : QDate::fromString(date.toString().left(10), Qt::ISODate);
+        visit.details.departmentId = row.value(14).toLongLong();
+        visit.details.consultantId = row.value(15).toLongLong();
+        visit.details.age = row.value(16).toString();
+        visit.details.weight = row.value(17).toString();
+        visit.details.referredBy = row.value(18).toString();
+        visit.details.bloodPressure = row.value(19).toString();
+        visit.details.attendantName = row.value(20).toString();
+        visit.details.attendantAge = row.value(21).toString();
+        visit.details.attendantContact = row.value(22).toString();
+        visit.details.attendantRelation = row.value(23).toString();
+        visit.details.attendantGender = row.value(24).toString();
+        return visit;
+    }
+    return std::nullopt;
+}
+
+bool Registration::isLocked(const Visit &visit, const QDate &today)
+{
+    return visit.details.date != today || visit.details.date != newestVisitDate();
+}
+
+SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
+    const PatientDetails &patientIn, const VisitDetails &visitIn, qint64 userId)
+{
+    Q_UNUSED(userId);
+    const PatientDetails patient = withStoredDefaults(patientIn);
+    const VisitDetails visit = withStoredDefaults(visitIn);
+    Transaction transaction(m_db);
+
+    // A patient is changed only when the screen loaded it; otherwise a new one is added,
+    // numbered by the database.
+    qint64 pid = 0;
+    if (patientId && HasRowsWhere(m_db, u"Patients"_s, u"PID"_s, u"PID = ?"_s, {*patientId})) {
+        pid = *patientId;
+        m_db.exec(u"UPDATE Patients SET PName = ?, Gender = ?, Address = ?, PContactNo = ?, "
+                  "BloodGroup = ?, Remarks = ?, CNIC = ? WHERE PID = ?"_s,
+            patientValues(patient) + QVariantList {pid});
+    } else {
+        pid = m_db.scalar(u"INSERT INTO Patients (PName, Gender, Address, PContactNo, BloodGroup, "
+                          "Remarks, CNIC, RDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING PID"_s,
+                      patientValues(patient) + QVariantList {visit.date})
+                  ->toLongLong();
+    }
+
+    // The MR number and the token are taken now; when another workstation stored the same
+    // one first, the unique keys refuse the row and both are taken again.
+    const QString month = visitMonthKey(visit.date);
+    const QString time = Clock::now().toString(u"HH:mm:ss"_s);
+    for (int attempt = 1;; ++attempt) {
+        Transaction savepoint(m_db);
+        const int serial = nextMonthSerial(m_db, visit.date);
+        const QString mr = mrNumber(visit.date, serial);
+        const int token = previewToken(visit.consultantId, visit.date);
+        try {
+            const qint64 sno =
+                m_db.scalar(
+                        u"INSERT INTO PHistory (Mont, MSNO, PRNo, RgDate, RTime, PID, Admitted, "
+                        u"DSNo, "
+                        "Refby, DID, DepID, BP, PWeight, Age, Remarks, AttendantName, AttRelation, "
+                        "AttGender, AttAge, AttContactNo) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, "
+                        "?, ?, "
+                        "?, ?, ?, ?, ?, ?, ?) RETURNING SNO"_s,
+                        QVariantList {month, serial, mr, visit.date, time, pid,
+                            token == 0 ? QVariant() : token} +
+                            visitValues(visit, patient.remarks))
+                    ->toLongLong();
+            savepoint.commit();
+            transaction.commit();
+            return {pid, sno, mr, token};
+        } catch (const DbError &error) {
+            if (error.kind() != DbError::Kind::UniqueViolation || attempt >= kMaxAttempts)
+                throw;
+        }
+    }
+}
+
+void Registration::updateVisit(const Visit &visitIn)
+{
+    const PatientDetails patient = withStoredDefaults(visitIn.patient);
+    const VisitDetails visit = withStoredDefaults(visitIn.details);
+    Transaction transaction(m_db);
+    m_db.exec(u"UPDATE Patients SET PName = ?, Gender = ?, Address = ?, PContactNo = ?, "
+              "BloodGroup = ?, Remarks = ?, CNIC = ? WHERE PID = ?"_s,
+        patientValues(patient) + QVariantList {visitIn.patientId});
+    m_db.exec(u"UPDATE PHistory SET "_s + kVisitColumns + u" WHERE SNO = ?"_s,
+        visitValues(visit, patient.remarks) + QVariantList {visitIn.serial});
+    transaction.commit();
+}
+
+std::optional<QString> Registration::deleteRefusal(qint64 serial)
+{
+    const QVariant emergency =
+        LookupValue(m_db, u"PHistory"_s, u"OPDEmerg"_s, u"SNO = ?"_s, {serial}).valueOr(0);
+    if (emergency.toInt() == 1)
+        return EmergencyVisitText;
+    return std::nullopt;
+}
+
+void Registration::deleteVisit(qint64 serial)
+{
+    Transaction transaction(m_db);
+    QSqlQuery row = m_db.exec(u"SELECT PRNo, PID FROM PHistory WHERE SNO = ?"_s, {serial});
+    if (!row.next())
+        return;
+    const QString prNo = row.value(0).toString();
+    const qint64 pid = row.value(1).toLongLong();
+    m_db.exec(u"DELETE FROM PAccount WHERE PRNo = ? AND LOC IN (3, 4, 7, 17)"_s, {prNo});
+    m_db.exec(u"DELETE FROM Lab WHERE PRNo = ?"_s, {prNo}); // LabTest and TestSpecimen follow
+    for (const QString &scratch :
+        {u"TempAcc"_s, u"TempLabAcc"_s, u"TempExtraLabAcc"_s, u"TempOPDExp"_s})
+        m_db.exec(
+            u"DELETE FROM "_s + scratch + u" WHERE CompN = ? AND PRNO = ?"_s, {m_computer, prNo});
+    m_db.exec(u"DELETE FROM PHistory WHERE SNO = ?"_s, {serial});
+    if (!HasRowsWhere(m_db, u"PHistory"_s, u"SNO"_s, u"PID = ?"_s, {pid}))
+        m_db.exec(u"DELETE FROM Patients WHERE PID = ?"_s, {pid});
+    transaction.commit();
+}
+
+void Registration::clearScratchLines()
+{
+    Transaction transaction(m_db);
+    for (const QString &scratch : {u"TempOPDExp"_s, u"TempAcc"_s, u"TempLabAcc"_s})
+        m_db.exec(u"DELETE FROM "_s + scratch + u" WHERE CompN = ?"_s, {m_computer});
+    transaction.commit();
+}
+
+void Registration::repairMonthSerials()
+{
+    const QString tail = u"CAST("_s + m_db.dialect().rightChars(u"PRNo"_s, 5) + u" AS INTEGER)"_s;
+    m_db.exec(u"UPDATE PHistory SET MSNO = "_s + tail + u" WHERE MSNO <> "_s + tail);
+}
+
+} // namespace vireo

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "db/Database.h"
+
+#include <QDate>
+#include <optional>
+
+// Registering patients and their visits: MR numbers and tokens taken at save, loading and
+// browsing visits, and deleting a visit with what belongs only to it.
+namespace vireo {
+
+struct PatientDetails
+{
+    QString name; // stored upper case
+    QString gender = QStringLiteral("Male");
+    QString address;
+    QString contact;
+    QString bloodGroup = QStringLiteral(" ");
+    QString remarks;
+    QString cnic;
+};
+
+struct VisitDetails
+{
+    QDate date;
+    qint64 departmentId = 0;
+    qint64 consultantId = 0;
+    QString age;
+    QString weight;
+    QString referredBy;
+    QString bloodPressure;
+    QString attendantName;
+    QString attendantAge;
+    QString attendantContact;
+    QString attendantRelation;
+    QString attendantGender = QStringLiteral("Male");
+};
+
+struct Visit
+{
+    qint64 serial = 0; // PHistory.SNO
+    qint64 patientId = 0;
+    QString mrNumber;
+    int token = 0;
+    QString time;
+    bool emergency = false; // created by the admission section (OPDEmerg)
+    PatientDetails patient;
+    VisitDetails details;
+};
+
+struct SavedVisit
+{
+    qint64 patientId;
+    qint64 serial;
+    QString mrNumber;
+    int token;
+};
+
+class Registration
+{
+public:
+    Registration(Database &db, const QString &computerName);
+
+    // Previews: the numbers a new visit would get if saved now.
+    qint64 nextPatientId();
+    QString previewMrNumber(const QDate &visitDate);
+    // The first free token of the consultant on the day (a gap is filled first); 0 when all
+    // of 1 to 999 are taken.
+    int previewToken(qint64 consultantId, const QDate &day);
+    qint64 lastVisitSerial();
+    QDate newestVisitDate();
+
+    std::optional<PatientDetails> loadPatient(qint64 patientId);
+    // The visit with this serial, or the nearest one in `direction` (-1 down, +1 up) that is
+    // an out-patient visit; none when there is none.
+    std::optional<Visit> loadVisit(qint64 serial, int direction);
+    // A visit of another day than today, or than the newest visit, can be viewed only.
+    bool isLocked(const Visit &visit, const QDate &today);
+
+    // Saves a new visit in one transaction: the patient (inserted when `patientId` names no
+    // loaded patient), then the visit with an MR number and a token taken now. Throws DbError.
+    SavedVisit saveNewVisit(std::optional<qint64> patientId, const PatientDetails &patient,
+        const VisitDetails &visit, qint64 userId);
+    // Rewrites the patient and visit columns of a saved visit; its numbers stay.
+    void updateVisit(const Visit &visit);
+
+    // The reason a visit cannot be deleted, or none.
+    std::optional<QString> deleteRefusal(qint64 serial);
+    // Deletes the visit, its postings, its lab orders and this workstation's scratch lines
+    // of it, and the patient when no other visit of the patient remains. One transaction.
+    void deleteVisit(qint64 serial);
+
+    // Empties this workstation's scratch lines of the bill on screen.
+    void clearScratchLines();
+    // Keeps each visit's month serial equal to the tail of its MR number.
+    void repairMonthSerials();
+
+private:
+    Database &m_db;
+    QString m_computer;
+};
+
+inline const QString EmergencyVisitText =
+    QStringLiteral("Admission Section patient cannot be deleted in this section.");
+
+// Stored forms of empty fields: ".." for text, "000" for phone numbers, the empty identity
+// number for CNIC.
+PatientDetails withStoredDefaults(PatientDetails patient);
+VisitDetails withStoredDefaults(VisitDetails visit);
+// "ddddd-ddddddd-d" as the digits are typed.
+QString formatCnic(const QString &typed);
+
+} // namespace vireo

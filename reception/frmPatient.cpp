@@ -1,0 +1,516 @@
+#include "frmPatient.h"
+
+#include "Clock.h"
+#include "CommandRunner.h"
+#include "KeyFilters.h"
+#include "ListFillers.h"
+#include "Messages.h"
+#include "Rights.h"
+#include "Workstation.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kReception = 2;
+
+QLineEdit *lineEdit(QWidget *parent, const QString &name)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    installFocusHighlight(edit);
+    return edit;
+}
+
+QComboBox *fixedList(QWidget *parent, const QString &name, const QStringList &items)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->setEditable(false); // typing is ignored
+    list->addItems(items);
+    return list;
+}
+
+QString enteredText(const QLineEdit *edit)
+{
+    return edit->text();
+}
+
+} // namespace
+
+frmPatient::frmPatient(QWidget *parent)
+    : QWidget(parent)
+{
+    build();
+    ClearAll();
+}
+
+Registration frmPatient::registration() const
+{
+    return Registration(SharedConnection(), workstation::computerName());
+}
+
+void frmPatient::build()
+{
+    setObjectName(u"frmPatient"_s);
+    setWindowTitle(u"Registration Form"_s);
+    m_patientId = lineEdit(this, u"txtPatientID"_s);
+    installKeyFilter(m_patientId, KeyFilterKind::DigitsOnly);
+    m_mrNumber = lineEdit(this, u"txtMRNo"_s);
+    m_mrNumber->setReadOnly(true);
+    m_date = new QDateEdit(this);
+    m_date->setObjectName(u"dtpDate"_s);
+    m_date->setDisplayFormat(u"dd/MM/yyyy"_s);
+    m_date->setCalendarPopup(true);
+    m_time = lineEdit(this, u"txtTime"_s);
+    m_time->setReadOnly(true);
+    m_token = lineEdit(this, u"txtToken"_s);
+    m_token->setReadOnly(true);
+    m_tokenSpin = new QToolButton(this);
+    m_tokenSpin->setObjectName(u"cmdTokenSpin"_s);
+    m_tokenSpin->setArrowType(Qt::UpArrow);
+    m_name = lineEdit(this, u"txtName"_s);
+    m_gender = fixedList(this, u"cboGender"_s, {u"Male"_s, u"Female"_s});
+    m_age = lineEdit(this, u"txtAge"_s);
+    m_weight = lineEdit(this, u"txtWeight"_s);
+    m_contact = lineEdit(this, u"txtContact"_s);
+    m_bloodGroup = fixedList(this, u"cboBloodGroup"_s,
+        {u" "_s, u"A+ive"_s, u"A-ive"_s, u"B+ive"_s, u"B-ive"_s, u"AB+ive"_s, u"AB-ive"_s,
+            u"O+ive"_s, u"O-ive"_s});
+    m_remarks = lineEdit(this, u"txtRemarks"_s);
+    m_address = lineEdit(this, u"txtAddress"_s);
+    m_cnic = lineEdit(this, u"txtCNIC"_s);
+    m_attName = lineEdit(this, u"txtAttName"_s);
+    m_attAge = lineEdit(this, u"txtAttAge"_s);
+    m_attContact = lineEdit(this, u"txtAttContact"_s);
+    m_attRelation = lineEdit(this, u"txtAttRelation"_s);
+    m_attGender = fixedList(this, u"cboAttGender"_s, {u"Male"_s, u"Female"_s});
+    m_department = fixedList(this, u"cboDepartment"_s, {});
+    m_consultant = fixedList(this, u"cboConsultant"_s, {});
+    m_refBy = lineEdit(this, u"txtRefBy"_s);
+    m_bp = lineEdit(this, u"txtBP"_s);
+
+    m_save = commandButton(this, u"cmdSave"_s, u"Save"_s);
+    m_print = commandButton(this, u"cmdPrint"_s, u"Print"_s);
+    auto *clear = commandButton(this, u"cmdClear"_s, u"Clear"_s);
+    m_delete = commandButton(this, u"cmdDelete"_s, u"Delete"_s);
+    auto *close = commandButton(this, u"cmdClose"_s, u"close"_s);
+    auto *search = commandButton(this, u"cmdSearch"_s, u"Search"_s);
+    auto *refresh = commandButton(this, u"cmdRefresh"_s, u"Refresh"_s);
+    auto *newVisit = commandButton(this, u"cmdNewVisit"_s, u"New Visit"_s);
+    m_previous = new QToolButton(this);
+    m_previous->setObjectName(u"cmdPrevious"_s);
+    m_previous->setArrowType(Qt::LeftArrow);
+    m_next = new QToolButton(this);
+    m_next->setObjectName(u"cmdNext"_s);
+    m_next->setArrowType(Qt::RightArrow);
+
+    // Layout: header, patient, visit and attendant, commands.
+    auto *heading = new QLabel(u"RECEIPTION SECTION"_s, this);
+    heading->setStyleSheet(u"font-size: 14pt; font-weight: bold;"_s);
+    auto *header = new QGridLayout;
+    header->addWidget(new QLabel(u"Patient ID:"_s, this), 0, 0);
+    header->addWidget(m_patientId, 0, 1);
+    header->addWidget(new QLabel(u"MR Number:"_s, this), 0, 2);
+    header->addWidget(m_mrNumber, 0, 3);
+    header->addWidget(new QLabel(u"Date:"_s, this), 0, 4);
+    header->addWidget(m_date, 0, 5);
+    header->addWidget(new QLabel(u"Time:"_s, this), 0, 6);
+    header->addWidget(m_time, 0, 7);
+    header->addWidget(new QLabel(u"Doctor #"_s, this), 0, 8);
+    header->addWidget(m_token, 0, 9);
+    header->addWidget(m_tokenSpin, 0, 10);
+
+    auto *patient = new QGroupBox(u"Patient"_s, this);
+    auto *p = new QGridLayout(patient);
+    const std::pair<QString, QWidget *> patientFields[] = {{u"Name:"_s, m_name},
+        {u"Gender:"_s, m_gender}, {u"Age:"_s, m_age}, {u"Weight:"_s, m_weight},
+        {u"Contact #:"_s, m_contact}, {u"Blood Group:"_s, m_bloodGroup}, {u"Address:"_s, m_address},
+        {u"Remarks:"_s, m_remarks}, {u"CNIC #"_s, m_cnic}};
+    int row = 0;
+    for (const auto &[label, widget] : patientFields) {
+        p->addWidget(new QLabel(label, patient), row / 3, (row % 3) * 2);
+        p->addWidget(widget, row / 3, (row % 3) * 2 + 1);
+        ++row;
+    }
+    auto *visit = new QGroupBox(u"Visit"_s, this);
+    auto *v = new QGridLayout(visit);
+    v->addWidget(new QLabel(u"Department:"_s, visit), 0, 0);
+    v->addWidget(m_department, 0, 1);
+    v->addWidget(new QLabel(u"Consultant:"_s, visit), 0, 2);
+    v->addWidget(m_consultant, 0, 3);
+    v->addWidget(new QLabel(u"Refered by:"_s, visit), 1, 0);
+    v->addWidget(m_refBy, 1, 1);
+    v->addWidget(new QLabel(u"B. P."_s, visit), 1, 2);
+    v->addWidget(m_bp, 1, 3);
+    auto *attendant = new QGroupBox(u"Attendant Info"_s, this);
+    auto *a = new QGridLayout(attendant);
+    const std::pair<QString, QWidget *> attendantFields[] = {{u"Att: Name:"_s, m_attName},
+        {u"Age:"_s, m_attAge}, {u"Contact #:"_s, m_attContact}, {u"Relation:"_s, m_attRelation},
+        {u"Gender:"_s, m_attGender}};
+    row = 0;
+    for (const auto &[label, widget] : attendantFields) {
+        a->addWidget(new QLabel(label, attendant), row / 3, (row % 3) * 2);
+        a->addWidget(widget, row / 3, (row % 3) * 2 + 1);
+        ++row;
+    }
+    auto *commands = new QHBoxLayout;
+    commands->addWidget(m_previous);
+    commands->addWidget(m_next);
+    for (QPushButton *b : {m_save, m_print, clear, m_delete, search, refresh, newVisit, close})
+        commands->addWidget(b);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addLayout(header);
+    layout->addWidget(patient);
+    layout->addWidget(visit);
+    layout->addWidget(attendant);
+    layout->addLayout(commands);
+    layout->addStretch();
+
+    // The keyboard alone registers a visit: Enter moves through the fields in this order and
+    // presses the command that has the focus.
+    const QList<QWidget *> order {m_patientId, m_date, m_name, m_gender, m_age, m_weight, m_contact,
+        m_bloodGroup, m_address, m_remarks, m_cnic, m_department, m_consultant, m_refBy, m_bp,
+        m_attName, m_attAge, m_attContact, m_attRelation, m_attGender, m_save};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    for (QWidget *field : order) {
+        if (field != m_patientId && field != m_save)
+            installEnterMovesNext(field);
+    }
+    for (QWidget *b :
+        std::initializer_list<QWidget *> {m_save, m_print, clear, m_delete, m_patientId})
+        b->installEventFilter(this);
+
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const int at = m_name->cursorPosition();
+        m_name->setText(text.toUpper());
+        m_name->setCursorPosition(at);
+    });
+    connect(m_cnic, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString formatted = formatCnic(text);
+        if (formatted != text) {
+            m_cnic->setText(formatted);
+            m_cnic->setCursorPosition(int(formatted.size()));
+        }
+    });
+    connect(m_department, &QComboBox::currentIndexChanged, this, &frmPatient::fillConsultants);
+    connect(m_consultant, &QComboBox::currentIndexChanged, this, &frmPatient::recomputeToken);
+    connect(m_tokenSpin, &QToolButton::clicked, this, &frmPatient::recomputeToken);
+    connect(m_date, &QDateEdit::dateChanged, this, &frmPatient::previewNumbers);
+    connect(m_save, &QPushButton::clicked, this, &frmPatient::save);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        ClearAll();
+        m_name->setFocus();
+    });
+    connect(m_delete, &QPushButton::clicked, this, &frmPatient::deleteVisit);
+    connect(close, &QPushButton::clicked, this, &frmPatient::closeRequested);
+    connect(m_previous, &QToolButton::clicked, this, [this] { browse(-1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { browse(+1); });
+    for (QPushButton *later : {m_print, search, refresh, newVisit}) {
+        connect(later, &QPushButton::clicked, this, [this, later] {
+            Messages::instance().information(
+                QString(), tr("This part of Vireo is not built yet (%1).").arg(later->text()));
+        });
+    }
+}
+
+bool frmPatient::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_patientId) {
+                loadPatientByNumber();
+                return true;
+            }
+            if (auto *button = qobject_cast<QPushButton *>(watched)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmPatient::ClearAll()
+{
+    runCommand([this] {
+        Registration reg = registration();
+        for (QLineEdit *edit : {m_patientId, m_mrNumber, m_time, m_token, m_name, m_age, m_weight,
+                 m_contact, m_remarks, m_address, m_cnic, m_attName, m_attAge, m_attContact,
+                 m_attRelation, m_refBy, m_bp})
+            edit->clear();
+        for (QComboBox *list : {m_gender, m_bloodGroup, m_attGender})
+            list->setCurrentIndex(0);
+        reg.repairMonthSerials();
+        m_loaded.reset();
+        m_loadedPatient.reset();
+        m_locked = false;
+        m_date->setDate(Clock::today());
+        m_time->setText(Clock::now().toString(u"HH:mm:ss"_s));
+        m_tokenSpin->setEnabled(true);
+        reg.clearScratchLines();
+        m_lastSerial = reg.lastVisitSerial();
+        m_browse = m_lastSerial + 1;
+        m_patientId->setText(QString::number(reg.nextPatientId()));
+        FillList(SharedConnection(), u"SELECT DepID, DepName FROM Departments ORDER BY DepID"_s, {},
+            m_department, true, false);
+        fillConsultants();
+        previewNumbers();
+        applyRights();
+    });
+}
+
+void frmPatient::fillConsultants()
+{
+    const QVariant department = m_department->currentData(ItemKeyRole);
+    runCommand([this, department] {
+        if (!department.isValid()) {
+            m_consultant->clear();
+            return;
+        }
+        FillListWide(SharedConnection(),
+            u"SELECT DID, DName, Fee FROM Consultants WHERE Act = 1 AND DepID = ? "
+            "ORDER BY DName"_s,
+            {department}, m_consultant, true, false);
+    });
+    recomputeToken();
+}
+
+void frmPatient::previewNumbers()
+{
+    if (m_loaded)
+        return;
+    runCommand([this] { m_mrNumber->setText(registration().previewMrNumber(m_date->date())); });
+    recomputeToken();
+}
+
+void frmPatient::recomputeToken()
+{
+    if (m_loaded)
+        return;
+    const QVariant consultant = m_consultant->currentData(ItemKeyRole);
+    if (!consultant.isValid()) {
+        m_token->clear();
+        return;
+    }
+    runCommand([this, consultant] {
+        const int token = registration().previewToken(consultant.toLongLong(), m_date->date());
+        if (token > 0)
+            m_token->setText(QString::number(token));
+    });
+}
+
+void frmPatient::loadPatientByNumber()
+{
+    const QString typed = m_patientId->text().trimmed();
+    if (typed.isEmpty())
+        return;
+    ClearAll();
+    m_patientId->setText(typed);
+    runCommand([this, typed] {
+        const auto patient = registration().loadPatient(typed.toLongLong());
+        if (!patient)
+            return;
+        m_loadedPatient = typed.toLongLong();
+        m_name->setText(patient->name);
+        m_gender->setCurrentText(patient->gender);
+        m_bloodGroup->setCurrentText(patient->bloodGroup);
+        m_contact->setText(patient->contact);
+        m_address->setText(patient->address);
+        m_remarks->setText(patient->remarks);
+        m_cnic->setText(patient->cnic);
+    });
+}
+
+PatientDetails frmPatient::readPatient() const
+{
+    return {enteredText(m_name), m_gender->currentText(), enteredText(m_address),
+        enteredText(m_contact), m_bloodGroup->currentText(), enteredText(m_remarks),
+        enteredText(m_cnic)};
+}
+
+VisitDetails frmPatient::readVisit() const
+{
+    VisitDetails visit;
+    visit.date = m_date->date();
+    visit.departmentId = m_department->currentData(ItemKeyRole).toLongLong();
+    visit.consultantId = m_consultant->currentData(ItemKeyRole).toLongLong();
+    visit.age = m_age->text();
+    visit.weight = m_weight->text();
+    visit.referredBy = m_refBy->text();
+    visit.bloodPressure = m_bp->text();
+    visit.attendantName = m_attName->text();
+    visit.attendantAge = m_attAge->text();
+    visit.attendantContact = m_attContact->text();
+    visit.attendantRelation = m_attRelation->text();
+    visit.attendantGender = m_attGender->currentText();
+    return visit;
+}
+
+void frmPatient::save()
+{
+    if (!checkRight({kReception, Flag::RSav}))
+        return;
+    Messages &messages = Messages::instance();
+    if (m_name->text().trimmed().isEmpty()) {
+        messages.show(Messages::Icon::Warning, u"Name"_s, u"Enter Patient Name Please."_s);
+        m_name->setFocus();
+        return;
+    }
+    if (!m_department->currentData(ItemKeyRole).isValid()) {
+        messages.show(Messages::Icon::Warning, u"Department"_s, u"Select a department please."_s);
+        m_department->setFocus();
+        return;
+    }
+    if (!m_consultant->currentData(ItemKeyRole).isValid()) {
+        messages.show(Messages::Icon::Warning, u"Consulantt"_s, u"Select a consultant please."_s);
+        m_consultant->setFocus();
+        return;
+    }
+    if (m_loaded) {
+        if (m_locked)
+            return;
+        runCommand([this] {
+            Visit visit = *m_loaded;
+            visit.patient = readPatient();
+            visit.details = readVisit();
+            visit.details.date = m_loaded->details.date;
+            registration().updateVisit(visit);
+            m_loaded = registration().loadVisit(visit.serial, 0);
+        });
+        return;
+    }
+    if (!messages.confirm(u"Save OPD"_s, u"Do you want to save this record?"_s))
+        return;
+    runCommand([this] {
+        Registration reg = registration();
+        const SavedVisit saved =
+            reg.saveNewVisit(m_loadedPatient, readPatient(), readVisit(), currentUser().id);
+        // The numbers shown before were previews; these are the ones stored.
+        m_patientId->setText(QString::number(saved.patientId));
+        m_mrNumber->setText(saved.mrNumber);
+        m_token->setText(saved.token > 0 ? QString::number(saved.token) : QString());
+        m_tokenSpin->setEnabled(false);
+        m_lastSerial = reg.lastVisitSerial();
+        m_browse = saved.serial;
+        m_loaded = reg.loadVisit(saved.serial, 0);
+        m_loadedPatient = saved.patientId;
+        applyRights();
+    });
+}
+
+void frmPatient::showVisit(const Visit &visit)
+{
+    m_loaded = visit;
+    m_loadedPatient = visit.patientId;
+    const QSignalBlocker quietDate(m_date);
+    m_patientId->setText(QString::number(visit.patientId));
+    m_mrNumber->setText(visit.mrNumber);
+    m_date->setDate(visit.details.date);
+    m_time->setText(visit.time);
+    m_token->setText(QString::number(visit.token));
+    m_name->setText(visit.patient.name);
+    m_gender->setCurrentText(visit.patient.gender);
+    m_bloodGroup->setCurrentText(visit.patient.bloodGroup);
+    m_contact->setText(visit.patient.contact);
+    m_address->setText(visit.patient.address);
+    m_remarks->setText(visit.patient.remarks);
+    m_cnic->setText(visit.patient.cnic);
+    m_age->setText(visit.details.age);
+    m_weight->setText(visit.details.weight);
+    m_refBy->setText(visit.details.referredBy);
+    m_bp->setText(visit.details.bloodPressure);
+    m_attName->setText(visit.details.attendantName);
+    m_attAge->setText(visit.details.attendantAge);
+    m_attContact->setText(visit.details.attendantContact);
+    m_attRelation->setText(visit.details.attendantRelation);
+    m_attGender->setCurrentText(visit.details.attendantGender);
+    {
+        const QSignalBlocker quiet(m_department);
+        m_department->setCurrentIndex(m_department->findData(visit.details.departmentId));
+    }
+    runCommand([this, &visit] {
+        // The visit's consultant is shown even when no longer active.
+        FillListWide(SharedConnection(),
+            u"SELECT DID, DName, Fee FROM Consultants WHERE DID = ? OR (Act = 1 AND "
+            "DepID = ?) ORDER BY DName"_s,
+            {visit.details.consultantId, visit.details.departmentId}, m_consultant, true, false);
+    });
+    const QSignalBlocker quietConsultant(m_consultant);
+    m_consultant->setCurrentIndex(m_consultant->findData(visit.details.consultantId));
+    m_tokenSpin->setEnabled(false);
+}
+
+void frmPatient::LoadRecord(qint64 serial, int direction)
+{
+    runCommand([this, serial, direction] {
+        Registration reg = registration();
+        const auto visit = reg.loadVisit(serial, direction == 0 ? -1 : +1);
+        if (!visit)
+            return;
+        m_locked = reg.isLocked(*visit, Clock::today());
+        showVisit(*visit);
+        m_browse = visit->serial;
+        applyRights();
+    });
+}
+
+void frmPatient::browse(int step)
+{
+    const qint64 target = m_browse + step;
+    if (target < 1 || target > m_lastSerial)
+        return;
+    LoadRecord(target, step < 0 ? 0 : 1);
+}
+
+void frmPatient::deleteVisit()
+{
+    if (!checkRight({kReception, Flag::Rdlt}) || !m_loaded || m_locked)
+        return;
+    runCommand([this] {
+        Registration reg = registration();
+        if (const auto refusal = reg.deleteRefusal(m_loaded->serial)) {
+            Messages::instance().critical(u"Admitted Patient"_s, *refusal);
+            return;
+        }
+        if (!Messages::instance().confirm(u"Delete"_s, u"Do you want to delete this record?"_s))
+            return;
+        reg.deleteVisit(m_loaded->serial);
+        m_lastSerial = reg.lastVisitSerial();
+        m_loaded.reset();
+        applyRights();
+    });
+}
+
+void frmPatient::applyRights()
+{
+    const SectionRights &rights = currentUser().rights;
+    const bool maySave = rights.has(kReception, Flag::RSav) && !m_locked;
+    m_save->setEnabled(maySave);
+    m_department->setEnabled(maySave);
+    m_consultant->setEnabled(maySave);
+    m_delete->setEnabled(rights.has(kReception, Flag::Rdlt) && !m_locked && m_loaded.has_value());
+    m_print->setEnabled(rights.has(kReception, Flag::RRPt));
+    m_previous->setEnabled(m_browse > 1);
+    m_next->setEnabled(m_browse < m_lastSerial);
+}
+
+} // namespace vireo

@@ -1,0 +1,231 @@
+// Registering visits: numbers taken at save, loading, browsing and deleting, on the engine
+// of this run.
+#include "DataHelpers.h"
+#include "MasterData.h"
+#include "Registration.h"
+#include "Schema.h"
+#include "TestDatabase.h"
+
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_Registration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void serialsAreConsecutiveAndRestartEachMonth();
+    void tokensFillGapsPerConsultantAndDay();
+    void aNewPatientAndAVisitOfAKnownOne();
+    void aPreviewedNumberTakenMeanwhileIsNotOverwritten();
+    void emptyFieldsGetTheirStoredDefaults();
+    void namesRoundTripExactly_data();
+    void namesRoundTripExactly();
+    void browsingSkipsAdmittedAndDeletedVisits();
+    void oldVisitsAreLocked();
+    void deletingAVisit();
+    void cnicDashes_data();
+    void cnicDashes();
+
+private:
+    SavedVisit registerVisit(const QString &name, const QDate &date, qint64 consultant = 1,
+        std::optional<qint64> patient = std::nullopt, Database *on = nullptr)
+    {
+        Registration reg(on ? *on : db(), u"WS1"_s);
+        PatientDetails p;
+        p.name = name;
+        VisitDetails v;
+        v.date = date;
+        v.departmentId = 1;
+        v.consultantId = consultant;
+        return reg.saveNewVisit(patient, p, v, 0);
+    }
+    Database &db() { return m_test->db(); }
+    Registration reg() { return Registration(db(), u"WS1"_s); }
+    std::unique_ptr<TestDatabase> m_test;
+    const QDate m_today {2026, 12, 13};
+};
+
+void tst_Registration::init()
+{
+    m_test = std::make_unique<TestDatabase>();
+    schema::initDatabase(db(), {u"/tmp/"_s, {}, m_today});
+    saveDepartment(db(), {1, u"Medicine"_s}, SaveAs::New);
+    saveConsultant(db(), {1, u"DR SAIMA"_s, 1, u"Physician"_s, {}, {}, 500, true}, SaveAs::New);
+    saveConsultant(db(), {2, u"DR ALI"_s, 1, u"Physician"_s, {}, {}, 700, true}, SaveAs::New);
+}
+
+void tst_Registration::cleanup()
+{
+    m_test.reset();
+}
+
+void tst_Registration::serialsAreConsecutiveAndRestartEachMonth()
+{
+    QCOMPARE(registerVisit(u"A"_s, QDate(2026, 12, 30)).mrNumber, u"202612-00001"_s);
+    QCOMPARE(registerVisit(u"B"_s, QDate(2026, 12, 31)).mrNumber, u"202612-00002"_s);
+    QCOMPARE(registerVisit(u"C"_s, QDate(2027, 1, 1)).mrNumber, u"202701-00001"_s);
+    // A back-dated visit takes its own month's next serial.
+    QCOMPARE(registerVisit(u"D"_s, QDate(2026, 12, 31)).mrNumber, u"202612-00003"_s);
+    QCOMPARE(LookupValue(db(), u"PHistory"_s, u"Mont"_s, u"PRNo = ?"_s, {u"202701-00001"_s})
+                 .get()
+                 .toString(),
+        u"Jan-2027"_s);
+}
+
+void tst_Registration::tokensFillGapsPerConsultantAndDay()
+{
+    for (int i = 0; i < 4; ++i)
+        registerVisit(u"P%1"_s.arg(i), m_today, 1);
+    db().exec(u"DELETE FROM PHistory WHERE DSNo = 3"_s); // tokens 1, 2 and 4 remain
+    QCOMPARE(reg().previewToken(1, m_today), 3);
+    QCOMPARE(registerVisit(u"NEXT"_s, m_today, 1).token, 3);
+    QCOMPARE(registerVisit(u"OTHER DOCTOR"_s, m_today, 2).token, 1);
+    QCOMPARE(registerVisit(u"TOMORROW"_s, m_today.addDays(1), 1).token, 1);
+}
+
+void tst_Registration::aNewPatientAndAVisitOfAKnownOne()
+{
+    const SavedVisit first = registerVisit(u"AYESHA"_s, m_today);
+    QCOMPARE(first.patientId, 1);
+    // A second visit of the loaded patient changes that patient instead of adding one.
+    PatientDetails changed = *reg().loadPatient(first.patientId);
+    changed.contact = u"0300-1234567"_s;
+    VisitDetails v;
+    v.date = m_today;
+    v.departmentId = 1;
+    v.consultantId = 2;
+    const SavedVisit second = reg().saveNewVisit(first.patientId, changed, v, 0);
+    QCOMPARE(second.patientId, first.patientId);
+    QCOMPARE(CountRecords(db(), u"Patients"_s, {}), 1);
+    QCOMPARE(CountRecords(db(), u"PHistory"_s, u"PID = ?"_s, {first.patientId}), 2);
+    QCOMPARE(reg().loadPatient(first.patientId)->contact, u"0300-1234567"_s);
+}
+
+void tst_Registration::aPreviewedNumberTakenMeanwhileIsNotOverwritten()
+{
+    auto other = m_test->connectAgain();
+    // Both counters show the same previews ...
+    QCOMPARE(reg().previewMrNumber(m_today), u"202612-00001"_s);
+    QCOMPARE(Registration(*other, u"WS2"_s).previewMrNumber(m_today), u"202612-00001"_s);
+    QCOMPARE(reg().nextPatientId(), 1);
+    // ... and both save new patients: different MR numbers, tokens and patient numbers, and
+    // nobody's patient is overwritten by the number the other screen showed.
+    const SavedVisit a = registerVisit(u"FIRST"_s, m_today, 1);
+    const SavedVisit b = registerVisit(u"SECOND"_s, m_today, 1, std::nullopt, other.get());
+    QVERIFY(a.mrNumber != b.mrNumber);
+    QVERIFY(a.token != b.token);
+    QVERIFY(a.patientId != b.patientId);
+    QCOMPARE(reg().loadPatient(a.patientId)->name, u"FIRST"_s);
+    QCOMPARE(reg().loadPatient(b.patientId)->name, u"SECOND"_s);
+}
+
+void tst_Registration::emptyFieldsGetTheirStoredDefaults()
+{
+    registerVisit(u"PLAIN"_s, m_today);
+    const auto row = LoadRowValues(db(),
+        u"SELECT Address, PContactNo, CNIC, Age, AttContactNo, Refby, "
+        "Admitted FROM QPatientRecord WHERE PRNo = ?"_s,
+        {u"202612-00001"_s}, 7);
+    QCOMPARE(row[0].toString(), u".."_s);
+    QCOMPARE(row[1].toString(), u"000"_s);
+    QCOMPARE(row[2].toString(), u"00000-0000000-0"_s);
+    QCOMPARE(row[3].toString(), u".."_s);
+    QCOMPARE(row[4].toString(), u"000"_s);
+    QCOMPARE(row[5].toString(), u".."_s);
+    QCOMPARE(row[6].toInt(), 0);
+}
+
+void tst_Registration::namesRoundTripExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("apostrophe") << u"D'SOUZA"_s;
+    QTest::newRow("urdu") << u"\u0645\u062D\u0645\u062F \u0639\u0644\u06CC"_s;
+    QTest::newRow("arabic") << u"\u0639\u0628\u062F\u0627\u0644\u0644\u0647"_s;
+}
+
+void tst_Registration::namesRoundTripExactly()
+{
+    QFETCH(QString, name);
+    const SavedVisit saved = registerVisit(name, m_today);
+    QCOMPARE(reg().loadVisit(saved.serial, -1)->patient.name, name.toUpper());
+}
+
+void tst_Registration::browsingSkipsAdmittedAndDeletedVisits()
+{
+    for (int i = 1; i <= 5; ++i)
+        registerVisit(u"P%1"_s.arg(i), m_today);
+    db().exec(u"UPDATE PHistory SET Admitted = 1 WHERE SNO = 2"_s);
+    reg().deleteVisit(4);
+    QCOMPARE(reg().loadVisit(2, -1)->serial, 1); // down past the admitted visit
+    QCOMPARE(reg().loadVisit(2, +1)->serial, 3);
+    QCOMPARE(reg().loadVisit(4, +1)->serial, 5); // up past the deleted one
+    QVERIFY(!reg().loadVisit(6, +1)); // past the last: nothing
+    QVERIFY(!reg().loadVisit(0, -1));
+}
+
+void tst_Registration::oldVisitsAreLocked()
+{
+    const SavedVisit yesterday = registerVisit(u"OLD"_s, m_today.addDays(-1));
+    Visit visit = *reg().loadVisit(yesterday.serial, -1);
+    QVERIFY(reg().isLocked(visit, m_today));
+    const SavedVisit today = registerVisit(u"NEW"_s, m_today);
+    visit = *reg().loadVisit(today.serial, -1);
+    QVERIFY(!reg().isLocked(visit, m_today));
+    // Today's visit is locked once a newer visit has another date.
+    registerVisit(u"FUTURE"_s, m_today.addDays(1));
+    QVERIFY(reg().isLocked(visit, m_today));
+}
+
+void tst_Registration::deletingAVisit()
+{
+    const SavedVisit first = registerVisit(u"TWICE"_s, m_today);
+    const SavedVisit second = registerVisit(u"TWICE"_s, m_today, 2, first.patientId);
+    db().exec(
+        u"INSERT INTO PAccount (LOC, RefNo, ACTNo, PRNo, Amount) VALUES (4, ?, 113, ?, 500)"_s,
+        {second.serial, second.mrNumber});
+    db().exec(u"INSERT INTO Lab (InvNo, PRNo) VALUES (7, ?)"_s, {second.mrNumber});
+    db().exec(u"INSERT INTO LabTest (RnSNO, InvNo, Code) VALUES (1, 7, 'CBC')"_s);
+    db().exec(u"INSERT INTO TempAcc (PRNO, CompN) VALUES (?, 'WS1'), (?, 'WS2')"_s,
+        {second.mrNumber, second.mrNumber});
+
+    reg().deleteVisit(second.serial);
+    QCOMPARE(CountRecords(db(), u"PHistory"_s, {}), 1);
+    QCOMPARE(CountRecords(db(), u"PAccount"_s, {}), 0);
+    QCOMPARE(CountRecords(db(), u"Lab"_s, {}), 0);
+    QCOMPARE(CountRecords(db(), u"LabTest"_s, {}), 0);
+    QCOMPARE(CountRecords(db(), u"TempAcc"_s, u"CompN = 'WS2'"_s), 1); // another workstation's
+    QCOMPARE(CountRecords(db(), u"Patients"_s, {}), 1); // the first visit still needs the patient
+    reg().deleteVisit(first.serial);
+    QCOMPARE(CountRecords(db(), u"Patients"_s, {}), 0);
+
+    const SavedVisit admitted = registerVisit(u"WARD"_s, m_today);
+    db().exec(u"UPDATE PHistory SET OPDEmerg = 1 WHERE SNO = ?"_s, {admitted.serial});
+    QCOMPARE(reg().deleteRefusal(admitted.serial).value_or(QString()), EmergencyVisitText);
+}
+
+void tst_Registration::cnicDashes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("4 digits") << u"3520"_s << u"3520"_s;
+    QTest::newRow("5 digits") << u"35202"_s << u"35202-"_s;
+    QTest::newRow("12 digits") << u"352021234567"_s << u"35202-1234567-"_s;
+    QTest::newRow("13 digits") << u"3520212345671"_s << u"35202-1234567-1"_s;
+    QTest::newRow("too many") << u"35202123456712"_s << u"35202-1234567-1"_s;
+    QTest::newRow("letters dropped") << u"35a202"_s << u"35202-"_s;
+}
+
+void tst_Registration::cnicDashes()
+{
+    QFETCH(QString, typed);
+    QTEST(formatCnic(typed), "shown");
+}
+
+QTEST_GUILESS_MAIN(tst_Registration)
+#include "tst_Registration.moc"
