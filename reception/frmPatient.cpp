@@ -287,7 +287,7 @@ void frmPatient::fillConsultants()
             return;
         }
         FillListWide(SharedConnection(),
-            u"SELECT DID, DName, Fee FROM Consultants WHERE Act = 1 AND DepID = ? "
+            u"SELECT DID, DName, CAST(Fee AS INTEGER) FROM Consultants WHERE Act = 1 AND DepID = ? "
             "ORDER BY DName"_s,
             {department}, m_consultant, true, false);
     });
@@ -450,7 +450,8 @@ void frmPatient::showVisit(const Visit &visit)
     runCommand([this, &visit] {
         // The visit's consultant is shown even when no longer active.
         FillListWide(SharedConnection(),
-            u"SELECT DID, DName, Fee FROM Consultants WHERE DID = ? OR (Act = 1 AND "
+            u"SELECT DID, DName, CAST(Fee AS INTEGER) FROM Consultants WHERE DID = ? OR (Act = 1 "
+            u"AND "
             "DepID = ?) ORDER BY DName"_s,
             {visit.details.consultantId, visit.details.departmentId}, m_consultant, true, false);
     });
