@@ -142,8 +142,8 @@ void MainWindow::showLogin()
     m_loginWindow = m_mdi->addSubWindow(m_login, Qt::FramelessWindowHint);
     m_loginWindow->showMaximized();
     connect(m_login, &frmLogin::exitRequested, qApp, &QApplication::quit);
-    connect(
-        m_login, &frmLogin::managementRequested, this, [this] { showScreen(new frmManagement()); });
+    connect(m_login, &frmLogin::managementRequested, this,
+        [this] { showScreen<frmManagement>(u"frmManagement"_s); });
     LoginHooks hooks;
     hooks.applyMenuRights = [this] {
         ApplyMenuRights();
@@ -220,12 +220,23 @@ void MainWindow::LogOffUser()
     m_login->resetForLogOff();
 }
 
-template<typename Screen> void MainWindow::showScreen(Screen *screen)
+template<typename Screen> Screen *MainWindow::showScreen(const QString &objectName)
 {
+    // A screen that is already open is brought to the front, untouched.
+    const QList<QMdiSubWindow *> open = m_mdi->subWindowList();
+    for (QMdiSubWindow *existing : open) {
+        if (existing->widget() && existing->widget()->objectName() == objectName) {
+            existing->showMaximized();
+            m_mdi->setActiveSubWindow(existing);
+            return nullptr;
+        }
+    }
+    auto *screen = new Screen();
     QMdiSubWindow *window = m_mdi->addSubWindow(screen);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(screen, &Screen::closeRequested, window, &QMdiSubWindow::close);
     window->showMaximized();
+    return screen;
 }
 
 void MainWindow::showDialog(QDialog *dialog)
@@ -248,14 +259,13 @@ void MainWindow::open(const QString &screen)
                 SharedConnection(), {Session().IsServerHost, installedPrinterNames()});
         });
     } else if (screen == u"frmHospital"_s) {
-        showScreen(new frmHospital());
+        showScreen<frmHospital>(u"frmHospital"_s);
     } else if (screen == u"frmOptions"_s) {
-        showScreen(new frmOptions());
+        showScreen<frmOptions>(u"frmOptions"_s);
     } else if (screen == u"frmPrinter"_s) {
-        auto *printers = new frmPrinter();
-        connect(printers, &frmPrinter::currentPrinterChanged, this,
-            [this](const QString &name) { setWindowTitle(mainWindowTitle(name)); });
-        showScreen(printers);
+        if (auto *printers = showScreen<frmPrinter>(u"frmPrinter"_s))
+            connect(printers, &frmPrinter::currentPrinterChanged, this,
+                [this](const QString &name) { setWindowTitle(mainWindowTitle(name)); });
     } else if (screen == u"nextPrinter"_s) {
         runCommand([this] {
             const PrinterSelection next = NextAssignedPrinter(
@@ -269,11 +279,11 @@ void MainWindow::open(const QString &screen)
     } else if (screen == u"frmConsultants"_s) {
         showDialog(new frmConsultants(this));
     } else if (screen == u"frmPatient"_s) {
-        showScreen(new frmPatient());
+        showScreen<frmPatient>(u"frmPatient"_s);
     } else if (screen == u"frmExp"_s) {
-        showScreen(new frmExp());
+        showScreen<frmExp>(u"frmExp"_s);
     } else if (screen == u"frmSubAcc"_s) {
-        showScreen(new frmSubAcc());
+        showScreen<frmSubAcc>(u"frmSubAcc"_s);
     } else if (screen == u"frmChangePassword"_s) {
         showDialog(new frmChangePassword(this));
     } else {

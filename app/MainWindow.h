@@ -47,8 +47,9 @@ private:
     void buildToolbar();
     void showLogin();
     void blinkExpiry();
-    // Shows a screen as a maximised child window that closes with its "Close".
-    template<typename Screen> void showScreen(Screen *screen);
+    // Shows a screen as a maximised child window that closes with its "Close"; one already
+    // open is brought to the front instead (and nullptr returned).
+    template<typename Screen> Screen *showScreen(const QString &objectName);
     // Shows a window of its own above the main window, deleted when closed.
     void showDialog(QDialog *dialog);
 

@@ -208,6 +208,12 @@ void tst_MainWindow::aUserWithOnlyReceptionLogsInAndSeesOnlyReception()
     }
     QCOMPARE(shownToolbar, (QStringList {u"Receiption"_s, u"Supp.Acc"_s}));
     QVERIFY(!m_window->toolbarAction(16)->isEnabled()); // nothing about to expire
+
+    // The reception's own screen opens from its menu item and from its shortcut button.
+    m_window->menuAction(u"Receiption/Registration"_s)->trigger();
+    QVERIFY(m_window->findChild<QWidget *>(u"frmPatient"_s));
+    QTest::mouseClick(main->button(u"Reception"_s), Qt::LeftButton);
+    QCOMPARE(m_window->findChildren<QWidget *>(u"frmPatient"_s).size(), 1); // brought to front
 }
 
 void tst_MainWindow::logOffClosesTheOpenScreenAndLocksTheMenus()
