@@ -30,6 +30,7 @@ private slots:
     void anEmptyNameIsRefused();
     void cnicGetsItsDashesAsTyped();
     void deletingAsks();
+    void rightsAndLockedVisits();
 
 private:
     template<typename T> T *get(const char *name)
@@ -168,6 +169,30 @@ void tst_frmPatient::deletingAsks()
     QCOMPARE(m_messages->shown.last().text, u"Do you want to delete this record?"_s);
     QCOMPARE(CountRecords(db(), u"PHistory"_s, {}), 0);
     QCOMPARE(CountRecords(db(), u"Patients"_s, {}), 0);
+}
+
+void tst_frmPatient::rightsAndLockedVisits()
+{
+    registerByKeyboard(u"yesterday"_s);
+    QVERIFY(get<QPushButton>("cmdDelete")->isEnabled());
+    // The next day the visit can be viewed but not changed.
+    Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    m_screen->ClearAll();
+    m_screen->LoadRecord(1, 0);
+    QCOMPARE(get<QLineEdit>("txtName")->text(), u"YESTERDAY"_s);
+    QVERIFY(!get<QPushButton>("cmdSave")->isEnabled());
+    QVERIFY(!get<QPushButton>("cmdDelete")->isEnabled());
+    QVERIFY(!get<QComboBox>("cboConsultant")->isEnabled());
+    QVERIFY(get<QPushButton>("cmdPrint")->isEnabled()); // printing follows its right alone
+
+    // Without the reception's save and delete rights nothing can be changed.
+    currentUser().rights = {};
+    m_screen->ClearAll();
+    QVERIFY(!get<QPushButton>("cmdSave")->isEnabled());
+    QVERIFY(!get<QPushButton>("cmdPrint")->isEnabled());
+    get<QLineEdit>("txtName")->setText(u"NOBODY"_s);
+    get<QPushButton>("cmdSave")->click();
+    QCOMPARE(CountRecords(db(), u"PHistory"_s, {}), 1);
 }
 
 QTEST_MAIN(tst_frmPatient)
