@@ -178,9 +178,10 @@ bool Registration::isLocked(const Visit &visit, const QDate &today)
 }
 
 SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
-    const PatientDetails &patientIn, const VisitDetails &visitIn, qint64 userId)
+    const PatientDetails &patientIn, const VisitDetails &visitIn, qint64 userId,
+    const std::function<void(const SavedVisit &)> &alsoSave)
 {
-    Q_UNUSED(userId);
+    Q_UNUSED(userId); // the visit row has no user column; the bill's postings carry it
     const PatientDetails patient = withStoredDefaults(patientIn);
     const VisitDetails visit = withStoredDefaults(visitIn);
     Transaction transaction(m_db);
@@ -223,8 +224,11 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
                             visitValues(visit, patient.remarks))
                     ->toLongLong();
             savepoint.commit();
+            const SavedVisit saved {pid, sno, mr, token};
+            if (alsoSave)
+                alsoSave(saved);
             transaction.commit();
-            return {pid, sno, mr, token};
+            return saved;
         } catch (const DbError &error) {
             if (error.kind() != DbError::Kind::UniqueViolation || attempt >= kMaxAttempts)
                 throw;
@@ -232,7 +236,7 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
     }
 }
 
-void Registration::updateVisit(const Visit &visitIn)
+void Registration::updateVisit(const Visit &visitIn, const std::function<void()> &alsoSave)
 {
     const PatientDetails patient = withStoredDefaults(visitIn.patient);
     const VisitDetails visit = withStoredDefaults(visitIn.details);
@@ -242,6 +246,8 @@ void Registration::updateVisit(const Visit &visitIn)
         patientValues(patient) + QVariantList {visitIn.patientId});
     m_db.exec(u"UPDATE PHistory SET "_s + kVisitColumns + u" WHERE SNO = ?"_s,
         visitValues(visit, patient.remarks) + QVariantList {visitIn.serial});
+    if (alsoSave)
+        alsoSave();
     transaction.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 
 #include <QDate>
+#include <functional>
 #include <optional>
 
 // Registering patients and their visits: MR numbers and tokens taken at save, loading and
@@ -79,10 +80,12 @@ public:
 
     // Saves a new visit in one transaction: the patient (inserted when `patientId` names no
     // loaded patient), then the visit with an MR number and a token taken now. Throws DbError.
+    // `alsoSave` writes the rest of the document (the bill) in the same transaction.
     SavedVisit saveNewVisit(std::optional<qint64> patientId, const PatientDetails &patient,
-        const VisitDetails &visit, qint64 userId);
+        const VisitDetails &visit, qint64 userId,
+        const std::function<void(const SavedVisit &)> &alsoSave = {});
     // Rewrites the patient and visit columns of a saved visit; its numbers stay.
-    void updateVisit(const Visit &visit);
+    void updateVisit(const Visit &visit, const std::function<void()> &alsoSave = {});
 
     // The reason a visit cannot be deleted, or none.
     std::optional<QString> deleteRefusal(qint64 serial);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Decimal.h"
+#include "db/Database.h"
+
+#include <QDate>
+#include <optional>
+
+// The consultation bill of the visit on the registration screen: its lines live in this
+// workstation's scratch table until the visit is saved, then they are posted to the patient
+// ledger in the same transaction.
+namespace vireo {
+
+constexpr int DoctorFeeAccount = 113;
+constexpr int DefaultChargeAccount = 3;
+
+struct BillLine
+{
+    int account = 0; // 113 for the doctor's fee, 3 for a default charge
+    qint64 head = 0; // the charge head (SubAccounts.SNO) of a default charge; 0 for the fee
+    QString title;
+    QString details;
+    Decimal price;
+    Decimal discount;
+    Decimal net;
+    qint64 session = 0;
+};
+
+struct LedgerRow
+{
+    qint64 serial;
+    QDate date;
+    QString details;
+    Decimal amount;
+    Decimal discount;
+    Decimal net;
+    Decimal received;
+};
+
+enum class DiscountResult { Changed, OtherSession, TooLarge };
+
+class Billing
+{
+public:
+    Billing(Database &db, const QString &computerName);
+
+    // Three 20-character tags, each different from the one before.
+    static QStringList drawTags(Database &db);
+
+    // A new bill: this workstation's scratch lines emptied, the default charges put on it.
+    void openNewBill(const QString &mrNumber, qint64 session);
+    // The bill of a saved visit, from its consultation postings.
+    void reloadBill(const QString &mrNumber);
+    // The doctor's fee line follows the chosen consultant; a fee of 0 adds no line, and a
+    // line of an earlier session is never repriced.
+    void setConsultantFee(const QString &mrNumber, const Decimal &fee, qint64 session);
+    // Puts the bill under the MR number the visit was saved with.
+    void renumber(const QString &previewMr, const QString &savedMr);
+
+    QList<BillLine> lines(const QString &mrNumber);
+    Decimal total(const QString &mrNumber);
+    DiscountResult setDiscount(const QString &mrNumber, int account, qint64 head,
+        const Decimal &discount, qint64 currentSession);
+
+    // Posts the bill to the ledger (inside the caller's transaction): one posting per line,
+    // found again by its account and head; postings of lines no longer on the bill go.
+    void commit(qint64 visitSerial, const QDate &visitDate, const QString &mrNumber,
+        qint64 consultant, qint64 user, const QString &tag);
+
+    QList<LedgerRow> ledger(const QString &mrNumber);
+    Decimal balance(const QString &mrNumber);
+
+private:
+    void dropZeroPriceLines();
+
+    Database &m_db;
+    QString m_computer;
+};
+
+inline const QString ExtraDiscountText = QStringLiteral("Extra Large Discount.");
+
+} // namespace vireo
