@@ -14,9 +14,9 @@ namespace {
 
 bool isNumberFormat(const QString &format)
 {
-    return !format.isEmpty() && format.front() != u'd' && format.front() != u'M'
-        && format.front() != u'y' && format.front() != u'h' && format.front() != u'H'
-        && (format.contains(u'0') || format.contains(u'#'));
+    return !format.isEmpty() && format.front() != u'd' && format.front() != u'M' &&
+        format.front() != u'y' && format.front() != u'h' && format.front() != u'H' &&
+        (format.contains(u'0') || format.contains(u'#'));
 }
 
 QString withThousands(const QString &number)
@@ -42,8 +42,8 @@ struct Scope
 class Layouter
 {
 public:
-    Layouter(const ReportDefinition &definition, const ReportData &data,
-             const ReportContext &context)
+    Layouter(
+        const ReportDefinition &definition, const ReportData &data, const ReportContext &context)
         : m_def(definition)
         , m_data(data)
         , m_context(context)
@@ -51,15 +51,14 @@ public:
         m_layout.name = definition.name;
         m_layout.title = definition.title;
         m_layout.page = definition.page;
-        m_limit = definition.page.isRoll()
-            ? std::numeric_limits<double>::max()
-            : definition.page.heightMm() - definition.page.marginBottom
-                - definition.pageFooter.height;
+        m_limit = definition.page.isRoll() ? std::numeric_limits<double>::max()
+                                           : definition.page.heightMm() -
+                definition.page.marginBottom - definition.pageFooter.height;
     }
 
     ReportLayout run()
     {
-        Scope all{&m_data, {}, -1};
+        Scope all {&m_data, {}, -1};
         for (int r = 0; r < m_data.rows.size(); ++r)
             all.rows << r;
         m_groupStart.fill(0, m_def.groups.size());
@@ -122,7 +121,7 @@ private:
     }
 
     void placeChildren(const QList<std::shared_ptr<ChildReport>> &children,
-                       const ReportData &parent, const Scope &parentScope)
+        const ReportData &parent, const Scope &parentScope)
     {
         for (const auto &child : children) {
             const auto data = parent.children.value(child->name);
@@ -130,9 +129,9 @@ private:
                 continue;
             const int parentKey = parent.columnIndex(child->parentKey);
             const int childKey = data->columnIndex(child->childKey);
-            const QVariant key
-                = parent.value(parentScope.rows.value(parentScope.current), parentKey);
-            Scope scope{data.get(), {}, -1};
+            const QVariant key =
+                parent.value(parentScope.rows.value(parentScope.current), parentKey);
+            Scope scope {data.get(), {}, -1};
             for (int r = 0; r < data->rows.size(); ++r) {
                 if (data->value(r, childKey) == key)
                     scope.rows << r;
@@ -156,8 +155,8 @@ private:
         m_y = m_def.page.marginTop;
         m_pageStart = m_rowsPlaced;
         if (first)
-            place(m_def.reportHeader, Scope{&m_data, {}, -1}, false);
-        place(m_def.pageHeader, Scope{&m_data, {}, -1}, false);
+            place(m_def.reportHeader, Scope {&m_data, {}, -1}, false);
+        place(m_def.pageHeader, Scope {&m_data, {}, -1}, false);
     }
 
     void finishPage(const Scope &scope)
@@ -218,10 +217,13 @@ private:
             return m_context.labelTexts.value(item.name, item.text);
         case ItemKind::Field:
         case ItemKind::Barcode: {
-            const int column = item.column.isEmpty() ? item.index
-                                                     : scope.data->columnIndex(item.column);
-            const QVariant value
-                = scope.data->value(scope.rows.value(std::max(scope.current, 0)), column);
+            // A bar code without a column shows the text its name was given.
+            if (item.kind == ItemKind::Barcode && item.column.isEmpty() && item.index < 0)
+                return m_context.labelTexts.value(item.name, item.text).remove(u'*');
+            const int column =
+                item.column.isEmpty() ? item.index : scope.data->columnIndex(item.column);
+            const QVariant value =
+                scope.data->value(scope.rows.value(std::max(scope.current, 0)), column);
             if (item.kind == ItemKind::Barcode)
                 return value.toString().remove(u'*');
             return formatValue(value, item.format);
@@ -259,10 +261,12 @@ private:
             return item.kind == ItemKind::Count ? u"0"_s : formatValue(0, item.format);
         if (item.kind == ItemKind::Count)
             return QString::number(to - from + 1);
-        const int column = item.column.isEmpty() ? item.index : scope.data->columnIndex(item.column);
+        const int column =
+            item.column.isEmpty() ? item.index : scope.data->columnIndex(item.column);
         Decimal sum;
         for (int i = from; i <= to; ++i)
-            sum += Decimal::fromVariant(scope.data->value(scope.rows[i], column)).value_or(Decimal());
+            sum +=
+                Decimal::fromVariant(scope.data->value(scope.rows[i], column)).value_or(Decimal());
         if (item.format.isEmpty()) {
             QString text = sum.toString(4);
             while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
@@ -353,8 +357,8 @@ QString formatValue(const QVariant &value, const QString &format)
     return QLocale::c().toString(moment, format);
 }
 
-ReportLayout layoutReport(const ReportDefinition &definition, const ReportData &data,
-                          const ReportContext &context)
+ReportLayout layoutReport(
+    const ReportDefinition &definition, const ReportData &data, const ReportContext &context)
 {
     return Layouter(definition, data, context).run();
 }
