@@ -1,5 +1,12 @@
 #include "frmPatient.h"
 
+#include "Billing.h"
+#include "DataHelpers.h"
+#include "MasterData.h"
+#include "RegistrationPrints.h"
+#include "Settings.h"
+#include "report/ReportLauncher.h"
+
 #include "Clock.h"
 #include "CommandRunner.h"
 #include "KeyFilters.h"
@@ -14,10 +21,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +74,11 @@ frmPatient::frmPatient(QWidget *parent)
 Registration frmPatient::registration() const
 {
     return Registration(SharedConnection(), workstation::computerName());
+}
+
+Billing frmPatient::billing() const
+{
+    return Billing(SharedConnection(), workstation::computerName());
 }
 
 void frmPatient::build()
@@ -181,7 +197,7 @@ void frmPatient::build()
     layout->addWidget(visit);
     layout->addWidget(attendant);
     layout->addLayout(commands);
-    layout->addStretch();
+    layout->addWidget(buildBillTabs(), 1);
 
     // The keyboard alone registers a visit: Enter moves through the fields in this order and
     // presses the command that has the focus.
@@ -211,7 +227,10 @@ void frmPatient::build()
         }
     });
     connect(m_department, &QComboBox::currentIndexChanged, this, &frmPatient::fillConsultants);
-    connect(m_consultant, &QComboBox::currentIndexChanged, this, &frmPatient::recomputeToken);
+    connect(m_consultant, &QComboBox::currentIndexChanged, this, [this] {
+        recomputeToken();
+        chargeConsultantFee();
+    });
     connect(m_tokenSpin, &QToolButton::clicked, this, &frmPatient::recomputeToken);
     connect(m_date, &QDateEdit::dateChanged, this, &frmPatient::previewNumbers);
     connect(m_save, &QPushButton::clicked, this, &frmPatient::save);
@@ -223,7 +242,13 @@ void frmPatient::build()
     connect(close, &QPushButton::clicked, this, &frmPatient::closeRequested);
     connect(m_previous, &QToolButton::clicked, this, [this] { browse(-1); });
     connect(m_next, &QToolButton::clicked, this, [this] { browse(+1); });
-    for (QPushButton *later : {m_print, search, refresh, newVisit}) {
+    connect(m_print, &QPushButton::clicked, this, &frmPatient::printPrescription);
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        if (m_loaded)
+            runCommand([this] { billing().reloadBill(m_billMr); });
+        refreshBill();
+    });
+    for (QPushButton *later : {search, newVisit}) {
         connect(later, &QPushButton::clicked, this, [this, later] {
             Messages::instance().information(
                 QString(), tr("This part of Vireo is not built yet (%1).").arg(later->text()));
@@ -272,8 +297,16 @@ void frmPatient::ClearAll()
         m_patientId->setText(QString::number(reg.nextPatientId()));
         FillList(SharedConnection(), u"SELECT DepID, DepName FROM Departments ORDER BY DepID"_s, {},
             m_department, true, false);
+        m_session =
+            LookupValue(SharedConnection(), u"AccSessions"_s, u"SNID"_s, u"SecID = 1 AND Act = 1"_s)
+                .valueOr(0)
+                .toLongLong();
+        m_tag = Billing::drawTags(SharedConnection()).first();
         fillConsultants();
         previewNumbers();
+        m_billMr = m_mrNumber->text();
+        billing().openNewBill(m_billMr, m_session);
+        chargeConsultantFee();
         applyRights();
     });
 }
@@ -298,7 +331,13 @@ void frmPatient::previewNumbers()
 {
     if (m_loaded)
         return;
-    runCommand([this] { m_mrNumber->setText(registration().previewMrNumber(m_date->date())); });
+    runCommand([this] {
+        m_mrNumber->setText(registration().previewMrNumber(m_date->date()));
+        if (!m_billMr.isEmpty() && m_billMr != m_mrNumber->text()) {
+            billing().renumber(m_billMr, m_mrNumber->text());
+            m_billMr = m_mrNumber->text();
+        }
+    });
     recomputeToken();
 }
 
@@ -393,8 +432,10 @@ void frmPatient::save()
             visit.patient = readPatient();
             visit.details = readVisit();
             visit.details.date = m_loaded->details.date;
-            registration().updateVisit(visit);
+            registration().updateVisit(
+                visit, [&] { commitBill(visit.serial, visit.details.date, visit.mrNumber); });
             m_loaded = registration().loadVisit(visit.serial, 0);
+            refreshBill();
         });
         return;
     }
@@ -402,8 +443,13 @@ void frmPatient::save()
         return;
     runCommand([this] {
         Registration reg = registration();
-        const SavedVisit saved =
-            reg.saveNewVisit(m_loadedPatient, readPatient(), readVisit(), currentUser().id);
+        const VisitDetails visit = readVisit();
+        const SavedVisit saved = reg.saveNewVisit(
+            m_loadedPatient, readPatient(), visit, currentUser().id, [&](const SavedVisit &stored) {
+                billing().renumber(m_billMr, stored.mrNumber);
+                commitBill(stored.serial, visit.date, stored.mrNumber);
+            });
+        m_billMr = saved.mrNumber;
         // The numbers shown before were previews; these are the ones stored.
         m_patientId->setText(QString::number(saved.patientId));
         m_mrNumber->setText(saved.mrNumber);
@@ -414,6 +460,7 @@ void frmPatient::save()
         m_loaded = reg.loadVisit(saved.serial, 0);
         m_loadedPatient = saved.patientId;
         applyRights();
+        refreshBill();
     });
 }
 
@@ -470,7 +517,15 @@ void frmPatient::LoadRecord(qint64 serial, int direction)
         m_locked = reg.isLocked(*visit, Clock::today());
         showVisit(*visit);
         m_browse = visit->serial;
+        m_billMr = visit->mrNumber;
+        billing().reloadBill(m_billMr);
+        const QString tag = LookupValue(
+            SharedConnection(), u"PAccount"_s, u"RNDT"_s, u"PRNo = ? AND LOC = 4"_s, {m_billMr})
+                                .valueOr(QString())
+                                .toString();
+        m_tag = tag.isEmpty() ? Billing::drawTags(SharedConnection()).first() : tag;
         applyRights();
+        refreshBill();
     });
 }
 
@@ -512,6 +567,216 @@ void frmPatient::applyRights()
     m_print->setEnabled(rights.has(kReception, Flag::RRPt));
     m_previous->setEnabled(m_browse > 1);
     m_next->setEnabled(m_browse < m_lastSerial);
+    m_printReceipt->setEnabled(rights.has(kReception, Flag::RRPt));
+    // The accounts tab belongs to users who may see account reports.
+    m_billTabs->setTabVisible(1, rights.has(kReception, Flag::RB));
+    m_printAccounts->setEnabled(rights.has(kReception, Flag::RB));
+}
+
+QWidget *frmPatient::buildBillTabs()
+{
+    m_billTabs = new QTabWidget(this);
+    m_billTabs->setObjectName(u"tabBill"_s);
+
+    auto *opd = new QWidget(m_billTabs);
+    m_opdGrid = new QTableWidget(0, 4, opd);
+    m_opdGrid->setObjectName(u"grdOPD"_s);
+    m_opdGrid->setHorizontalHeaderLabels({u"Details"_s, u"Price"_s, u"Disc"_s, u"Net"_s});
+    m_opdGrid->verticalHeader()->hide();
+    m_opdGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_opdTotal = new QLabel(opd);
+    m_opdTotal->setObjectName(u"lblOPDTotal"_s);
+    auto *sizes = new QGroupBox(u"Receip Printing"_s, opd);
+    m_normalSize = new QRadioButton(u"Normal Size"_s, sizes);
+    m_normalSize->setObjectName(u"optNormal"_s);
+    m_smallSize = new QRadioButton(u"Small Size"_s, sizes);
+    m_smallSize->setObjectName(u"optSmall"_s);
+    m_printReceipt = commandButton(sizes, u"cmdPrintReceipt"_s, u"Print Receipt"_s);
+    auto *sizeRow = new QHBoxLayout(sizes);
+    sizeRow->addWidget(m_normalSize);
+    sizeRow->addWidget(m_smallSize);
+    sizeRow->addWidget(m_printReceipt);
+    auto *totalRow = new QHBoxLayout;
+    totalRow->addWidget(sizes);
+    totalRow->addStretch();
+    totalRow->addWidget(new QLabel(u"TOTAL:"_s, opd));
+    totalRow->addWidget(m_opdTotal);
+    auto *opdLayout = new QVBoxLayout(opd);
+    opdLayout->addWidget(m_opdGrid, 1);
+    opdLayout->addLayout(totalRow);
+    m_billTabs->addTab(opd, u"OPD"_s);
+
+    auto *accounts = new QWidget(m_billTabs);
+    m_accountsGrid = new QTableWidget(accounts);
+    m_accountsGrid->setObjectName(u"grdAccounts"_s);
+    m_accountsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_netTotal = new QLabel(accounts);
+    m_netTotal->setObjectName(u"lblNetTotal"_s);
+    m_receivedTotal = new QLabel(accounts);
+    m_receivedTotal->setObjectName(u"lblReceivedTotal"_s);
+    m_printAccounts = commandButton(accounts, u"cmdPrintAccounts"_s, u"Print"_s);
+    auto *accountsRow = new QHBoxLayout;
+    accountsRow->addWidget(m_printAccounts);
+    accountsRow->addStretch();
+    accountsRow->addWidget(m_netTotal);
+    accountsRow->addWidget(m_receivedTotal);
+    auto *accountsLayout = new QVBoxLayout(accounts);
+    accountsLayout->addWidget(m_accountsGrid, 1);
+    accountsLayout->addLayout(accountsRow);
+    m_billTabs->addTab(accounts, u" Patient Accounts"_s);
+
+    runCommand([this] {
+        const int size = OptionValue(SharedConnection(), 1, u"Valu1"_s).valueOr(1).toInt();
+        (size == 1 ? m_normalSize : m_smallSize)->setChecked(true);
+    });
+    connect(m_normalSize, &QRadioButton::clicked, this,
+        [] { runCommand([] { WriteOption(SharedConnection(), 1, u"Valu1"_s, u"1"_s); }); });
+    connect(m_smallSize, &QRadioButton::clicked, this,
+        [] { runCommand([] { WriteOption(SharedConnection(), 1, u"Valu1"_s, u"2"_s); }); });
+    connect(m_printReceipt, &QPushButton::clicked, this, &frmPatient::printReceipt);
+    connect(m_printAccounts, &QPushButton::clicked, this, &frmPatient::printStatement);
+    connect(m_opdGrid, &QTableWidget::itemChanged, this, &frmPatient::discountEdited);
+    return m_billTabs;
+}
+
+void frmPatient::chargeConsultantFee()
+{
+    if (m_locked || m_billMr.isEmpty())
+        return;
+    const QVariant consultant = m_consultant->currentData(ItemKeyRole);
+    runCommand([this, consultant] {
+        Decimal fee;
+        if (consultant.isValid()) {
+            if (const auto c = loadConsultant(SharedConnection(), consultant.toLongLong()))
+                fee = Decimal::fromInt(c->fee);
+        }
+        billing().setConsultantFee(m_billMr, fee, m_session);
+    });
+    refreshBill();
+}
+
+void frmPatient::refreshBill()
+{
+    if (!m_opdGrid)
+        return;
+    m_refreshingBill = true;
+    runCommand([this] {
+        Billing bill = billing();
+        const QList<BillLine> lines = bill.lines(m_billMr);
+        // Discounts are typed only on a saved, unlocked visit, by users allowed to.
+        const bool discounts =
+            m_loaded && !m_locked && currentUser().rights.has(kReception, Flag::rA);
+        m_opdGrid->setRowCount(int(lines.size()));
+        for (int row = 0; row < lines.size(); ++row) {
+            const BillLine &line = lines[row];
+            const QStringList cells {line.details, line.price.toString(0),
+                line.discount.toString(0), line.net.toString(0)};
+            for (int c = 0; c < 4; ++c) {
+                auto *item = new QTableWidgetItem(cells[c]);
+                if (c > 0)
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                const bool editable = c == 2 && discounts && line.session == m_session;
+                item->setFlags(editable ? item->flags() | Qt::ItemIsEditable
+                                        : item->flags() & ~Qt::ItemIsEditable);
+                item->setData(Qt::UserRole, line.account);
+                item->setData(Qt::UserRole + 1, line.head);
+                item->setData(Qt::UserRole + 2, line.discount.toString(0));
+                m_opdGrid->setItem(row, c, item);
+            }
+        }
+        m_opdTotal->setText(bill.total(m_billMr).toString(0));
+
+        const QList<LedgerRow> ledger = bill.ledger(m_billMr);
+        m_accountsGrid->clear();
+        m_accountsGrid->setColumnCount(7);
+        m_accountsGrid->setHorizontalHeaderLabels(
+            {u"S.NO"_s, u"Dat"_s, u"Details"_s, u"Amount"_s, u"Disc"_s, u"Net"_s, u"Received"_s});
+        m_accountsGrid->setRowCount(int(ledger.size()));
+        Decimal net;
+        Decimal received;
+        for (int row = 0; row < ledger.size(); ++row) {
+            const LedgerRow &r = ledger[row];
+            const QStringList cells {QString::number(row + 1), r.date.toString(u"dd/MM/yyyy"_s),
+                r.details, r.amount.toString(0), r.discount.toString(0), r.net.toString(0),
+                r.received.toString(0)};
+            for (int c = 0; c < 7; ++c)
+                m_accountsGrid->setItem(row, c, new QTableWidgetItem(cells[c]));
+            net += r.net;
+            received += r.received;
+        }
+        m_netTotal->setText(net.toString(0));
+        m_receivedTotal->setText(received.toString(0));
+    });
+    m_refreshingBill = false;
+}
+
+void frmPatient::discountEdited(QTableWidgetItem *item)
+{
+    if (m_refreshingBill || item->column() != 2)
+        return;
+    const QString previous = item->data(Qt::UserRole + 2).toString();
+    const auto discount = Decimal::parse(item->text().isEmpty() ? u"0"_s : item->text());
+    DiscountResult result = DiscountResult::OtherSession;
+    if (discount && *discount >= Decimal()) {
+        runCommand([&] {
+            result = billing().setDiscount(m_billMr, item->data(Qt::UserRole).toInt(),
+                item->data(Qt::UserRole + 1).toLongLong(), *discount, m_session);
+        });
+    }
+    if (result == DiscountResult::TooLarge)
+        Messages::instance().critical(u"Extra L Disc"_s, ExtraDiscountText);
+    if (result != DiscountResult::Changed) {
+        m_refreshingBill = true;
+        item->setText(previous); // the old discount returns
+        m_refreshingBill = false;
+        return;
+    }
+    refreshBill();
+}
+
+void frmPatient::commitBill(qint64 serial, const QDate &date, const QString &mrNumber)
+{
+    billing().commit(serial, date, mrNumber, m_consultant->currentData(ItemKeyRole).toLongLong(),
+        currentUser().id, m_tag);
+}
+
+void frmPatient::printReceipt()
+{
+    if (!checkRight({kReception, Flag::RRPt}) || !m_loaded)
+        return; // an unsaved visit prints nothing
+    runCommand([this] {
+        Database &db = SharedConnection();
+        const auto layout = opdReceipt(db, m_loaded->mrNumber, m_smallSize->isChecked());
+        if (!layout)
+            return;
+        const bool direct = OptionValue(db, 2, u"Valu2"_s).valueOr(0).toInt() == 1;
+        const int copies = std::max(1, OptionValue(db, 2, u"Valu1"_s).valueOr(1).toInt());
+        if (direct)
+            report::printDirect(*layout, copies, this);
+        else
+            report::ShowReportOnWidePrinter(*layout, this);
+        countReceiptPrint(db, m_loaded->mrNumber);
+    });
+}
+
+void frmPatient::printPrescription()
+{
+    if (!checkRight({kReception, Flag::RRPt}) || !m_loaded)
+        return;
+    runCommand([this] {
+        if (const auto layout = prescriptionSlip(SharedConnection(), m_loaded->mrNumber))
+            report::ShowReportOnWidePrinter(*layout, this);
+    });
+}
+
+void frmPatient::printStatement()
+{
+    if (!checkRight({kReception, Flag::RB}) || !m_loaded)
+        return;
+    runCommand([this] {
+        if (const auto layout = patientStatement(SharedConnection(), m_loaded->mrNumber))
+            report::ShowReportOnWidePrinter(*layout, this);
+    });
 }
 
 } // namespace vireo

@@ -6,8 +6,13 @@
 
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
 class QToolButton;
 
 namespace vireo {
@@ -46,6 +51,17 @@ private:
     VisitDetails readVisit() const;
     void showVisit(const Visit &visit);
     Registration registration() const;
+    class Billing billing() const;
+
+    // The bill tabs.
+    QWidget *buildBillTabs();
+    void chargeConsultantFee();
+    void refreshBill();
+    void discountEdited(QTableWidgetItem *item);
+    void printReceipt();
+    void printPrescription();
+    void printStatement();
+    void commitBill(qint64 serial, const QDate &date, const QString &mrNumber);
 
     QLineEdit *m_patientId;
     QLineEdit *m_mrNumber;
@@ -76,6 +92,22 @@ private:
     QPushButton *m_print;
     QToolButton *m_previous;
     QToolButton *m_next;
+
+    QTabWidget *m_billTabs = nullptr;
+    QTableWidget *m_opdGrid = nullptr;
+    QLabel *m_opdTotal = nullptr;
+    QRadioButton *m_normalSize = nullptr;
+    QRadioButton *m_smallSize = nullptr;
+    QPushButton *m_printReceipt = nullptr;
+    QTableWidget *m_accountsGrid = nullptr;
+    QLabel *m_netTotal = nullptr;
+    QLabel *m_receivedTotal = nullptr;
+    QPushButton *m_printAccounts = nullptr;
+    bool m_refreshingBill = false;
+
+    QString m_billMr; // the MR number the bill's scratch lines are kept under
+    qint64 m_session = 0; // the open reception session
+    QString m_tag; // the consultation postings' document tag
 
     std::optional<Visit> m_loaded; // the saved visit shown
     std::optional<qint64> m_loadedPatient;
