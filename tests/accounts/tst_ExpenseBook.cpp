@@ -1,6 +1,7 @@
 // Expenses and charge heads, on the engine of this run.
 #include "DataHelpers.h"
 #include "ExpenseBook.h"
+#include "Golden.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 #include "db/Connection.h"
@@ -161,19 +162,6 @@ void tst_ExpenseBook::billedHeadsCannotBeDeleted()
     db().exec(u"INSERT INTO PAccount (LOC, RefNo, ACTNo, SNO2, PRNo) VALUES (4, ?, ?, ?, 'x')"_s,
         {refNo, actNo, sno2});
     QCOMPARE(chargeHeadDeleteRefusal(db(), ChargeKind(kind), 1).has_value(), refused);
-}
-
-static void compareWithGolden(const report::ReportLayout &layout, const QString &golden)
-{
-    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR) + u"/../fixtures/golden/"_s + golden;
-    if (qEnvironmentVariableIsSet("VIREO_UPDATE_GOLDEN")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(layout.dump().toUtf8());
-    }
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    QCOMPARE(layout.dump().split(u'\n'), QString::fromUtf8(file.readAll()).split(u'\n'));
 }
 
 void tst_ExpenseBook::expenseAndChargeHeadReports()

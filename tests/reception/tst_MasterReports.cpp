@@ -1,5 +1,6 @@
 // The department and consultant lists as printed, compared with their golden dumps, on
 // the engine of this run.
+#include "Golden.h"
 #include "MasterData.h"
 #include "Schema.h"
 #include "TestDatabase.h"
@@ -25,7 +26,6 @@ private slots:
     void consultantListPrintsActiveConsultantsOnly();
 
 private:
-    void compareWithGolden(const ReportLayout &layout, const QString &golden);
     Database &db() { return m_test->db(); }
     std::unique_ptr<TestDatabase> m_test;
 };
@@ -50,19 +50,6 @@ void tst_MasterReports::init()
 void tst_MasterReports::cleanup()
 {
     m_test.reset();
-}
-
-void tst_MasterReports::compareWithGolden(const ReportLayout &layout, const QString &golden)
-{
-    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR) + u"/../fixtures/golden/"_s + golden;
-    if (qEnvironmentVariableIsSet("VIREO_UPDATE_GOLDEN")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(layout.dump().toUtf8());
-    }
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    QCOMPARE(layout.dump().split(u'\n'), QString::fromUtf8(file.readAll()).split(u'\n'));
 }
 
 void tst_MasterReports::departmentList()

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DataHelpers.h"
 #include "ExpenseBook.h"
+#include "Golden.h"
 #include "MasterData.h"
 #include "Registration.h"
 #include "RegistrationPrints.h"
@@ -36,7 +37,6 @@ private slots:
     void theReceiptAsPdf();
 
 private:
-    static void compareWithGolden(const report::ReportLayout &layout, const QString &golden);
     Database &db() { return m_test->db(); }
     std::unique_ptr<TestDatabase> m_test;
     SavedVisit m_visit;
@@ -88,20 +88,6 @@ void tst_RegistrationPrints::cleanup()
 {
     m_test.reset();
     Clock::reset();
-}
-
-void tst_RegistrationPrints::compareWithGolden(
-    const report::ReportLayout &layout, const QString &golden)
-{
-    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR) + u"/../fixtures/golden/"_s + golden;
-    if (qEnvironmentVariableIsSet("VIREO_UPDATE_GOLDEN")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(layout.dump().toUtf8());
-    }
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    QCOMPARE(layout.dump().split(u'\n'), QString::fromUtf8(file.readAll()).split(u'\n'));
 }
 
 void tst_RegistrationPrints::slipsOfASavedVisit_data()

@@ -1,5 +1,6 @@
 // The report engine: fixture reports laid out, dumped and compared with their golden files,
 // written to PDF and read back; bar codes; spreadsheet export.
+#include "Golden.h"
 #include "SpreadsheetExport.h"
 #include "report/Barcode.h"
 #include "report/ReportLayout.h"
@@ -14,6 +15,7 @@
 
 using namespace vireo;
 using namespace vireo::report;
+using vireo::test::compareWithGolden;
 using namespace Qt::StringLiterals;
 
 class tst_Reports : public QObject
@@ -40,7 +42,6 @@ private:
     static ReportData shapedData();
     static ReportData receiptData();
     static ReportContext clinicHeading();
-    static void compareWithGolden(const ReportLayout &layout, const QString &golden);
     static QString pdfText(const ReportLayout &layout);
 };
 
@@ -101,20 +102,6 @@ ReportContext tst_Reports::clinicHeading()
     logo.fill(Qt::darkBlue);
     context.pictures.insert(u"image1"_s, logo);
     return context;
-}
-
-void tst_Reports::compareWithGolden(const ReportLayout &layout, const QString &golden)
-{
-    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR) + u"/../fixtures/golden/"_s + golden;
-    const QString actual = layout.dump();
-    if (qEnvironmentVariableIsSet("VIREO_UPDATE_GOLDEN")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(actual.toUtf8());
-    }
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(u"no golden file "_s + path));
-    QCOMPARE(actual.split(u'\n'), QString::fromUtf8(file.readAll()).split(u'\n'));
 }
 
 QString tst_Reports::pdfText(const ReportLayout &layout)
