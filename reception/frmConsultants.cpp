@@ -4,9 +4,9 @@
 #include "DataHelpers.h"
 #include "KeyFilters.h"
 #include "ListFillers.h"
+#include "MasterScreens.h"
 #include "Messages.h"
 #include "Rights.h"
-#include "report/ReportLauncher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kMasterRecords = 11;
+constexpr int kMasterRecords = MasterRecordsSection;
 
 const QString kGridQuery =
     u"SELECT Consultants.DID, Consultants.DName AS Doctor, Departments.DepID, "
@@ -217,32 +217,18 @@ void frmConsultants::editSelected()
 void frmConsultants::deleteSelected()
 {
     const qint64 id = selectedId();
-    if (!checkRight({kMasterRecords, Flag::Rdlt}) || id < 0)
-        return;
-    runCommand([this, id] {
-        Database &db = SharedConnection();
-        if (const auto refusal = consultantDeleteRefusal(db, id)) {
-            Messages::instance().critical(u"Records"_s, *refusal);
-            return;
-        }
-        if (!Messages::instance().confirm(u"Delete"_s, u"Do you want to delete this record?"_s))
-            return;
-        deleteConsultant(db, id);
-        refreshGrid();
-        clearFields();
-    });
+    deleteMasterRecord(
+        id, [id](Database &db) { return consultantDeleteRefusal(db, id); },
+        [id](Database &db) { deleteConsultant(db, id); },
+        [this] {
+            refreshGrid();
+            clearFields();
+        });
 }
 
 void frmConsultants::print()
 {
-    if (!checkRight({kMasterRecords, Flag::RRPt}))
-        return;
-    QWidget *owner = parentWidget();
-    close();
-    runCommand([owner] {
-        report::SetReportHeader(
-            SharedConnection(), u"rptConsultants"_s, kReportQuery, {}, true, true, false, owner);
-    });
+    printMasterList(this, u"rptConsultants"_s, kReportQuery);
 }
 
 } // namespace vireo

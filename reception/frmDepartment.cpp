@@ -3,9 +3,9 @@
 #include "CommandRunner.h"
 #include "KeyFilters.h"
 #include "ListFillers.h"
+#include "MasterScreens.h"
 #include "Messages.h"
 #include "Rights.h"
-#include "report/ReportLauncher.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kListQuery = u"SELECT DepID, DepName FROM Departments ORDER BY DepID"_s;
-constexpr int kMasterRecords = 11;
+constexpr int kMasterRecords = MasterRecordsSection;
 } // namespace
 
 frmDepartment::frmDepartment(QWidget *parent)
@@ -134,32 +134,18 @@ void frmDepartment::editSelected()
 void frmDepartment::deleteSelected()
 {
     const qint64 id = selectedId();
-    if (!checkRight({kMasterRecords, Flag::Rdlt}) || id < 0)
-        return;
-    runCommand([this, id] {
-        Database &db = SharedConnection();
-        if (const auto refusal = departmentDeleteRefusal(db, id)) {
-            Messages::instance().critical(u"Records"_s, *refusal);
-            return;
-        }
-        if (!Messages::instance().confirm(u"Delete"_s, u"Do you want to delete this record?"_s))
-            return;
-        deleteDepartment(db, id);
-        refreshGrid();
-        clearFields();
-    });
+    deleteMasterRecord(
+        id, [id](Database &db) { return departmentDeleteRefusal(db, id); },
+        [id](Database &db) { deleteDepartment(db, id); },
+        [this] {
+            refreshGrid();
+            clearFields();
+        });
 }
 
 void frmDepartment::print()
 {
-    if (!checkRight({kMasterRecords, Flag::RRPt}))
-        return;
-    QWidget *owner = parentWidget();
-    close();
-    runCommand([owner] {
-        report::SetReportHeader(
-            SharedConnection(), u"rptDepartments"_s, kListQuery, {}, true, true, false, owner);
-    });
+    printMasterList(this, u"rptDepartments"_s, kListQuery);
 }
 
 } // namespace vireo
