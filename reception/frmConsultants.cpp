@@ -101,32 +101,12 @@ frmConsultants::frmConsultants(QWidget *parent)
     form->addRow(u"PMDC Reg #"_s, m_pmdc);
     form->addRow(u"Doctor's Fee:"_s, m_fee);
     form->addRow(QString(), m_active);
-    auto *save = commandButton(this, u"cmdSave"_s, u"Save"_s);
-    auto *edit = commandButton(this, u"cmdEdit"_s, u"Edit"_s);
-    edit->setToolTip(u"Update the selected record"_s);
-    auto *remove = commandButton(this, u"cmdDelete"_s, u"Delete"_s);
-    auto *printButton = commandButton(this, u"cmdPrint"_s, u"Print"_s);
-    auto *clear = commandButton(this, u"cmdClear"_s, u"Clear"_s);
-    auto *close = commandButton(this, u"cmdClose"_s, u"Close"_s);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {save, edit, remove, printButton, clear, close})
-        buttons->addWidget(b);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
-
-    const SectionRights &rights = currentUser().rights;
-    save->setEnabled(rights.has(kMasterRecords, Flag::RSav));
-    edit->setEnabled(rights.has(kMasterRecords, Flag::REDT));
-    remove->setEnabled(rights.has(kMasterRecords, Flag::Rdlt));
-    printButton->setEnabled(rights.has(kMasterRecords, Flag::RRPt));
-    connect(save, &QPushButton::clicked, this, &frmConsultants::save);
-    connect(edit, &QPushButton::clicked, this, &frmConsultants::editSelected);
-    connect(remove, &QPushButton::clicked, this, &frmConsultants::deleteSelected);
-    connect(printButton, &QPushButton::clicked, this, &frmConsultants::print);
-    connect(clear, &QPushButton::clicked, this, &frmConsultants::clearFields);
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    const MasterCommands commands = layOutMasterScreen(this, form, m_grid);
+    connect(commands.save, &QPushButton::clicked, this, &frmConsultants::save);
+    connect(commands.edit, &QPushButton::clicked, this, &frmConsultants::editSelected);
+    connect(commands.remove, &QPushButton::clicked, this, &frmConsultants::deleteSelected);
+    connect(commands.print, &QPushButton::clicked, this, &frmConsultants::print);
+    connect(commands.clear, &QPushButton::clicked, this, &frmConsultants::clearFields);
     resize(900, 600);
     clearFields();
     refreshGrid();

@@ -48,32 +48,12 @@ frmDepartment::frmDepartment(QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow(u"Department ID:"_s, m_id);
     form->addRow(u"Department Name:"_s, m_name);
-    auto *save = commandButton(this, u"cmdSave"_s, u"Save"_s);
-    auto *edit = commandButton(this, u"cmdEdit"_s, u"Edit"_s);
-    edit->setToolTip(u"Update the selected record"_s);
-    auto *remove = commandButton(this, u"cmdDelete"_s, u"Delete"_s);
-    auto *printButton = commandButton(this, u"cmdPrint"_s, u"Print"_s);
-    auto *clear = commandButton(this, u"cmdClear"_s, u"Clear"_s);
-    auto *close = commandButton(this, u"cmdClose"_s, u"Close"_s);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {save, edit, remove, printButton, clear, close})
-        buttons->addWidget(b);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
-
-    const SectionRights &rights = currentUser().rights;
-    save->setEnabled(rights.has(kMasterRecords, Flag::RSav));
-    edit->setEnabled(rights.has(kMasterRecords, Flag::REDT));
-    remove->setEnabled(rights.has(kMasterRecords, Flag::Rdlt));
-    printButton->setEnabled(rights.has(kMasterRecords, Flag::RRPt));
-    connect(save, &QPushButton::clicked, this, &frmDepartment::save);
-    connect(edit, &QPushButton::clicked, this, &frmDepartment::editSelected);
-    connect(remove, &QPushButton::clicked, this, &frmDepartment::deleteSelected);
-    connect(printButton, &QPushButton::clicked, this, &frmDepartment::print);
-    connect(clear, &QPushButton::clicked, this, &frmDepartment::clearFields);
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    const MasterCommands commands = layOutMasterScreen(this, form, m_grid);
+    connect(commands.save, &QPushButton::clicked, this, &frmDepartment::save);
+    connect(commands.edit, &QPushButton::clicked, this, &frmDepartment::editSelected);
+    connect(commands.remove, &QPushButton::clicked, this, &frmDepartment::deleteSelected);
+    connect(commands.print, &QPushButton::clicked, this, &frmDepartment::print);
+    connect(commands.clear, &QPushButton::clicked, this, &frmDepartment::clearFields);
     resize(560, 460);
     clearFields();
     refreshGrid();
