@@ -1,8 +1,11 @@
 #include "AdminCommands.h"
 
+#include "Backup.h"
 #include "Clock.h"
+#include "DataHelpers.h"
 #include "PasswordHash.h"
 #include "Schema.h"
+#include "Settings.h"
 #include "Upgrade.h"
 #include "Workstation.h"
 #include "db/Connection.h"
@@ -76,23 +79,64 @@ int upgrade(Database &db, QTextStream &out)
     return 0;
 }
 
+int backup(Database &db, const AdminOptions &options, QTextStream &out)
+{
+    // Without a folder, the clinic's backup folder (settings row 20).
+    QString folder = options.argument;
+    if (folder.isEmpty())
+        folder = SettingValue(db, 20, u"Valu"_s).valueOr(QString()).toString();
+    QDir().mkpath(folder);
+    out << "Backup written: " << backupDatabase(db, folder, Clock::now()) << '\n';
+    return 0;
+}
+
+int verify(Database &db, const AdminOptions &options, QTextStream &out, QTextStream &err)
+{
+    const QStringList differences = verifyBackup(options.argument, db);
+    if (differences.isEmpty()) {
+        const auto digest = databaseDigest(db);
+        out << "The backup " << options.argument << " is an identical copy of "
+            << db.url().toDisplayString() << " (" << digest.size() << " tables).\n";
+        return 0;
+    }
+    err << "vireo-admin: the backup differs from " << db.url().toDisplayString() << ":\n";
+    for (const QString &difference : differences)
+        err << "  " << difference << '\n';
+    return 1;
+}
+
 } // namespace
 
 int runAdminCommand(
     const QString &command, const AdminOptions &options, QTextStream &out, QTextStream &err)
 {
-    if (command != u"init"_s && command != u"info"_s && command != u"upgrade"_s) {
+    static const QStringList commands {
+        u"init"_s, u"info"_s, u"upgrade"_s, u"backup"_s, u"restore"_s, u"verify"_s};
+    if (!commands.contains(command)) {
         err << "vireo-admin: unknown command '" << command << "'; see vireo-admin --help\n";
         return 2;
     }
     try {
+        if ((command == u"restore"_s || command == u"verify"_s) && options.argument.isEmpty()) {
+            err << "vireo-admin: " << command << " needs the backup file; see vireo-admin --help\n";
+            return 2;
+        }
         const ConnectionUrl url = targetUrl(options);
+        if (command == u"restore"_s) {
+            restoreBackup(options.argument, url);
+            out << "Restored " << options.argument << " into " << url.toDisplayString() << ".\n";
+            return 0;
+        }
         if (url.engine == Engine::SQLite)
             QDir().mkpath(QFileInfo(url.path).absolutePath());
         Database db;
         db.open(url);
         if (command == u"init"_s)
             return init(db, options, out, err);
+        if (command == u"backup"_s)
+            return backup(db, options, out);
+        if (command == u"verify"_s)
+            return verify(db, options, out, err);
         return command == u"upgrade"_s ? upgrade(db, out) : info(db, out);
     } catch (const DbError &error) {
         err << "vireo-admin: " << error.message() << '\n';

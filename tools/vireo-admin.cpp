@@ -20,7 +20,10 @@ int main(int argc, char *argv[])
         "Commands:\n"
         "  init     create a new database (refuses one that is not empty)\n"
         "  upgrade  bring a database of an earlier version to the current layout\n"
-        "  info     print the engine, version code, schema stamp and number of tables\n\n"
+        "  info     print the engine, version code, schema stamp and number of tables\n"
+        "  backup [DIR]   write a backup (default: the clinic's backup folder)\n"
+        "  restore FILE   restore a backup into an empty database\n"
+        "  verify FILE    restore a backup into a scratch database and compare it\n\n"
         "The database is named by a URL: sqlite:///absolute/path/file.db or\n"
         "postgresql://user@host:port/dbname. Without --database the workstation's\n"
         "embedded database in the data folder ($VIREO_HOME) is used."));
@@ -31,19 +34,23 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("admin-password-file"),
         QStringLiteral("init: the administrator's password, first line of FILE."),
         QStringLiteral("FILE")});
-    parser.addPositionalArgument(
-        QStringLiteral("command"), QStringLiteral("init, upgrade or info"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+        QStringLiteral("init, upgrade, info, backup, restore or verify"));
+    parser.addPositionalArgument(QStringLiteral("argument"),
+        QStringLiteral("backup: the folder; restore, verify: the file"),
+        QStringLiteral("[argument]"));
     parser.process(app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = parser.positionalArguments();
-    if (args.size() != 1) {
+    if (args.isEmpty() || args.size() > 2) {
         err << "vireo-admin: give one command; see vireo-admin --help\n";
         return 2;
     }
     AdminOptions options;
     options.databaseUrl = parser.value(QStringLiteral("database"));
     options.adminPasswordFile = parser.value(QStringLiteral("admin-password-file"));
+    options.argument = args.value(1);
     return runAdminCommand(args.first(), options, out, err);
 }
