@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DataHelpers.h"
 #include "VisitNumbers.h"
+#include "db/NumberAllocator.h"
 #include "db/Transaction.h"
 
 namespace vireo {
@@ -205,6 +206,9 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
     // one first, the unique keys refuse the row and both are taken again.
     const QString month = visitMonthKey(visit.date);
     const QString time = Clock::now().toString(u"HH:mm:ss"_s);
+    // Counters saving at the same moment take their numbers one after the other, instead of
+    // all reading the same largest number and trying again and again.
+    lockNumberSeries(m_db, u"PHistory"_s);
     for (int attempt = 1;; ++attempt) {
         Transaction savepoint(m_db);
         const int serial = nextMonthSerial(m_db, visit.date);

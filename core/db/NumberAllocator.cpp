@@ -3,10 +3,23 @@
 #include "../DataHelpers.h"
 #include "Transaction.h"
 
+#include <QCryptographicHash>
+
 namespace vireo {
 
 namespace {
 constexpr int kMaxAttempts = 50;
+}
+
+void lockNumberSeries(Database &db, const QString &series)
+{
+    if (!db.dialect().isPostgres())
+        return;
+    const QByteArray digest = QCryptographicHash::hash(series.toUtf8(), QCryptographicHash::Sha1);
+    qint64 key = 0;
+    for (int i = 0; i < 8; ++i)
+        key = (key << 8) | quint8(digest[i]);
+    db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {key});
 }
 
 qint64 allocateWithRetry(

@@ -15,6 +15,11 @@ struct NumberSeries
     QVariantList values;
 };
 
+// Makes the workstations that take numbers of `series` wait for each other until the
+// caller's transaction ends, so that the largest number read is the largest stored. SQLite's
+// write transactions already wait for each other; on PostgreSQL this is an advisory lock.
+void lockNumberSeries(Database &db, const QString &series);
+
 // Takes the next number of a series and writes the row that holds it, inside the caller's
 // transaction (or one of its own). The column must carry a unique constraint: when another
 // workstation stored the same number first, the insert is refused, undone to a savepoint and
