@@ -32,6 +32,6 @@ int main(int argc, char *argv[])
         return 0;
 
     vireo::MainWindow window;
-    window.show();
+    window.showMaximized();
     return QApplication::exec();
 }
