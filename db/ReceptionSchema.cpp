@@ -1,5 +1,7 @@
 #include "ReceptionSchema.h"
 
+#include "SchemaTools.h"
+
 namespace vireo::schema {
 
 using namespace Qt::StringLiterals;
@@ -130,18 +132,7 @@ void createReceptionTables(Database &db, bool ignoreErrors)
                 throw;
         }
     }
-    try {
-        db.exec(kPatientRecord);
-        // SQLite accepts a view over columns an older table lacks and fails only when it is
-        // read: such a view is left out.
-        db.exec(u"SELECT * FROM QPatientRecord"_s + d.limitClause(0));
-    } catch (const DbError &) {
-        if (!ignoreErrors)
-            throw;
-        try {
-            db.exec(u"DROP VIEW IF EXISTS QPatientRecord"_s);
-        } catch (const DbError &) { }
-    }
+    createViewChecked(db, u"QPatientRecord"_s, kPatientRecord, ignoreErrors);
 }
 
 } // namespace vireo::schema

@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "DataHelpers.h"
+#include "LaboratorySchema.h"
 #include "ReceptionSchema.h"
 #include "db/Transaction.h"
 
@@ -183,6 +184,7 @@ void initDatabase(Database &db, const InitOptions &options)
     for (const QString &statement : foundationTables())
         db.exec(expand(db.dialect(), statement));
     createReceptionTables(db);
+    createLaboratoryTables(db);
     insertDeliveredRows(db, options);
     transaction.commit();
 }

@@ -1,6 +1,7 @@
 #include "Upgrade.h"
 
 #include "DataHelpers.h"
+#include "LaboratorySchema.h"
 #include "Messages.h"
 #include "ReceptionSchema.h"
 #include "Schema.h"
@@ -271,6 +272,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
     // This program's own schema changes continue the stamp from 4 on, one step each.
     if (stamp >= 1 && stamp < 4)
         ownStep(db, 4, createReceptionTables);
+    if (stamp >= 1 && stamp < 5)
+        ownStep(db, 5, createLaboratoryTables);
     if (stamp >= 1)
         stepD(db, context.printers);
     stepE(db);

@@ -349,7 +349,7 @@ void tst_Upgrade::oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout()
     QCOMPARE(runAdminCommand(u"upgrade"_s, {m_test->url().toDisplayString(), {}}, out, err), 0);
     out.flush();
     QVERIFY2(errText.isEmpty(), qPrintable(errText));
-    QVERIFY(outText.contains(u"schema stamp 1 -> 4"_s));
+    QVERIFY(outText.contains(u"schema stamp 1 -> 5"_s));
     QVERIFY(!db.tableExists(u"Info"_s));
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
     QVERIFY(db.tableExists(u"TestSpecimen"_s));
@@ -370,8 +370,8 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
     db.exec(u"UPDATE TStack SET Valu2 = '3' WHERE SNO = 26"_s);
 
     schema::UpgradeDatabase(db, {true, {}});
-    QCOMPARE(schema::readStamp(db), 4);
-    QCOMPARE(schema::tableNames(db).size(), 21);
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
+    QCOMPARE(schema::tableNames(db).size(), 26);
     QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
 }
 

@@ -1,0 +1,69 @@
+#include "LaboratorySchema.h"
+
+#include "SchemaTools.h"
+
+namespace vireo::schema {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList statements(const Dialect &d)
+{
+    QStringList list {
+        u"CREATE TABLE TestRepHeading (HID INTEGER PRIMARY KEY, HeadName ${TEXT} NOT NULL)"_s,
+        // SNO is the print order: unique, so two workstations never share one.
+        u"CREATE TABLE TMain (CODE ${TEXT} PRIMARY KEY, SNO INTEGER NOT NULL UNIQUE, "
+        "NAME ${TEXT} NOT NULL, Price ${MONEY} NOT NULL DEFAULT 0, POP ${TEXT} NOT NULL, "
+        "HID INTEGER REFERENCES TestRepHeading (HID), AccTID INTEGER NOT NULL DEFAULT 120)"_s,
+        u"CREATE TABLE THeading (CODE ${TEXT} NOT NULL REFERENCES TMain (CODE) ON UPDATE "
+        "CASCADE ON DELETE CASCADE, HSNO INTEGER NOT NULL, HEADING ${TEXT}, HPNo INTEGER, "
+        "PRIMARY KEY (CODE, HSNO))"_s,
+        u"CREATE TABLE TDes (CODE ${TEXT} NOT NULL, HSNO INTEGER NOT NULL, DSNO INTEGER NOT NULL, "
+        "DES ${TEXT}, UNIT ${TEXT}, RESULT ${TEXT}, Range ${TEXT}, DPNO INTEGER, "
+        "PRIMARY KEY (CODE, HSNO, DSNO), FOREIGN KEY (CODE, HSNO) REFERENCES THeading (CODE, "
+        "HSNO) ON UPDATE CASCADE ON DELETE CASCADE)"_s,
+        u"CREATE TABLE TestAlert (InvNo INTEGER NOT NULL, PRNo ${TEXT}, Code ${TEXT}, "
+        "SNO INTEGER, TestName ${TEXT}, Sav INTEGER NOT NULL DEFAULT 0)"_s,
+        u"CREATE INDEX ix_tmain_hid ON TMain (HID)"_s,
+        u"CREATE INDEX ix_testalert_invno ON TestAlert (InvNo, Sav)"_s,
+    };
+    for (QString &sql : list) {
+        sql.replace(u"${TEXT}"_s, d.textType());
+        sql.replace(u"${MONEY}"_s, d.moneyType());
+    }
+    list << d.searchIndexes(u"TMain"_s, u"NAME"_s);
+    return list;
+}
+
+const std::pair<QString, QString> kViews[] = {
+    {u"QTestMain"_s,
+        u"CREATE VIEW QTestMain AS SELECT TMain.SNO, TMain.CODE, TMain.NAME, TMain.Price, "
+        "TMain.POP, TMain.HID, TestRepHeading.HeadName, THeading.HSNO, THeading.HEADING, "
+        "THeading.HPNo, TDes.DSNO, TDes.DES, TDes.UNIT AS Unit, TDes.RESULT, TDes.Range, "
+        "TDes.DPNO FROM TMain INNER JOIN TestRepHeading ON TMain.HID = TestRepHeading.HID "
+        "INNER JOIN THeading ON THeading.CODE = TMain.CODE INNER JOIN TDes ON TDes.CODE = "
+        "THeading.CODE AND TDes.HSNO = THeading.HSNO"_s},
+    {u"QTestGroup"_s,
+        u"CREATE VIEW QTestGroup AS SELECT THeading.CODE AS Code, THeading.HEADING AS Heading, "
+        "TDes.DES AS Des, TDes.UNIT AS Unit, TDes.Range, THeading.HPNo, TDes.DPNO FROM THeading "
+        "INNER JOIN TDes ON TDes.CODE = THeading.CODE AND TDes.HSNO = THeading.HSNO"_s},
+};
+
+} // namespace
+
+void createLaboratoryTables(Database &db, bool ignoreErrors)
+{
+    for (const QString &statement : statements(db.dialect())) {
+        try {
+            db.exec(statement);
+        } catch (const DbError &) {
+            if (!ignoreErrors)
+                throw;
+        }
+    }
+    for (const auto &[name, sql] : kViews)
+        createViewChecked(db, name, sql, ignoreErrors);
+}
+
+} // namespace vireo::schema

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "db/Database.h"
+
+namespace vireo::schema {
+
+// Schema step 5: the test catalogue (report headings, tests, their headings and parameters),
+// the laboratory's alerts of late additions, and the catalogue's views.
+void createLaboratoryTables(Database &db, bool ignoreErrors = false);
+
+} // namespace vireo::schema

@@ -1,0 +1,22 @@
+#include "SchemaTools.h"
+
+namespace vireo::schema {
+
+using namespace Qt::StringLiterals;
+
+void createViewChecked(
+    Database &db, const QString &name, const QString &createSql, bool ignoreErrors)
+{
+    try {
+        db.exec(createSql);
+        db.exec(u"SELECT * FROM "_s + name + db.dialect().limitClause(0));
+    } catch (const DbError &) {
+        if (!ignoreErrors)
+            throw;
+        try {
+            db.exec(u"DROP VIEW IF EXISTS "_s + name);
+        } catch (const DbError &) { }
+    }
+}
+
+} // namespace vireo::schema

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "db/Database.h"
+
+namespace vireo::schema {
+
+// Creates a view and reads it once: SQLite accepts a view over columns an older table lacks
+// and fails only when the view is read, so such a view is dropped again. With `ignoreErrors`
+// a view that cannot be made is left out; otherwise the error is raised.
+void createViewChecked(
+    Database &db, const QString &name, const QString &createSql, bool ignoreErrors);
+
+} // namespace vireo::schema
