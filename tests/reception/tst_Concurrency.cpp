@@ -114,10 +114,14 @@ void tst_Concurrency::countersRegisteringAtOnceNeverCollide()
 void tst_Concurrency::countersKilledMidSaveLeaveWholeVisits()
 {
     const QList<QProcess *> counters = startCounters(4, 100000);
-    for (QProcess *process : counters) {
+    for (int c = 1; c <= counters.size(); ++c) {
+        QProcess *process = counters[c - 1];
         QVERIFY(process->waitForStarted());
-        // Killed at a random moment, as by a power cut.
-        QTest::qWait(300 + QRandomGenerator::global()->bounded(900));
+        // Let the counter get going first: on a loaded machine it may take a while to connect.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            CountRecords(db(), u"TempAcc"_s, u"CompN = ?"_s, {u"COUNTER%1"_s.arg(c)}) > 0, 60000);
+        // Then killed at a random moment, as by a power cut.
+        QTest::qWait(QRandomGenerator::global()->bounded(900));
         ::kill(pid_t(process->processId()), SIGKILL);
     }
     for (QProcess *process : counters)
