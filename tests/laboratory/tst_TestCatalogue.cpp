@@ -1,0 +1,245 @@
+// The laboratory's test catalogue, on the engine of this run.
+#include "DataHelpers.h"
+#include "Schema.h"
+#include "TestCatalogue.h"
+#include "TestDatabase.h"
+
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_TestCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void kindLetters_data();
+    void kindLetters();
+    void testsAreNumberedAtSaveAndKeepTheirNumber();
+    void singleLineTestKeepsOneHeadingAndOneParameter();
+    void singleLineSaveRefusesASinglePageCode();
+    void headingsAndParametersMoveInPrintOrder();
+    void testsSwapTheirPrintOrder();
+    void orderedTestsCannotBeDeleted();
+    void deleteTakesHeadingsAndParametersAlong();
+    void reportHeadings();
+    void priceListFiltersByKind();
+
+private:
+    Database &db() { return m_test->db(); }
+    CatalogueTest test(const QString &code, TestKind kind, const char *price = "100")
+    {
+        return {code, u"Test "_s + code, *Decimal::parse(QString::fromLatin1(price)), kind, 1, 0};
+    }
+    QStringList column(const QString &sql, const QVariantList &values = {})
+    {
+        QStringList out;
+        QSqlQuery q = db().exec(sql, values);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    std::unique_ptr<TestDatabase> m_test;
+    std::unique_ptr<TestCatalogue> m_catalogue;
+};
+
+void tst_TestCatalogue::init()
+{
+    m_test = std::make_unique<TestDatabase>();
+    schema::initDatabase(db(), {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    m_catalogue = std::make_unique<TestCatalogue>(db());
+    m_catalogue->saveReportHeading(1, u"Haematology"_s);
+}
+
+void tst_TestCatalogue::cleanup()
+{
+    m_catalogue.reset();
+    m_test.reset();
+}
+
+void tst_TestCatalogue::kindLetters_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<int>("kind"); // -1: not a kind
+    QTest::newRow("A") << u"A"_s << int(TestKind::A);
+    QTest::newRow("lower d") << u"d"_s << int(TestKind::D);
+    QTest::newRow("padded") << u" b "_s << int(TestKind::B);
+    QTest::newRow("E") << u"E"_s << -1;
+    QTest::newRow("empty") << QString() << -1;
+}
+
+void tst_TestCatalogue::kindLetters()
+{
+    QFETCH(QString, letter);
+    QFETCH(int, kind);
+    const auto parsed = kindFromLetter(letter);
+    QCOMPARE(parsed.has_value(), kind >= 0);
+    if (parsed) {
+        QCOMPARE(int(*parsed), kind);
+        QCOMPARE(kindLetter(*parsed), letter.trimmed().toUpper());
+    }
+}
+
+void tst_TestCatalogue::testsAreNumberedAtSaveAndKeepTheirNumber()
+{
+    auto other = m_test->connectAgain();
+    TestCatalogue second(*other);
+    QCOMPARE(m_catalogue->nextSerial(), 1);
+    QCOMPARE(second.nextSerial(), 1);
+    // Both screens proposed 1; the second save takes the next number.
+    QCOMPARE(m_catalogue->saveSinglePageTest(test(u"CBC"_s, TestKind::A)), 1);
+    QCOMPARE(second.saveSinglePageTest(test(u"LFT"_s, TestKind::B)), 2);
+
+    CatalogueTest changed = test(u"CBC"_s, TestKind::B, "250.50");
+    changed.name = u"  Blood Count  "_s;
+    QCOMPARE(m_catalogue->saveSinglePageTest(changed), 1);
+    const auto loaded = m_catalogue->load(u"CBC"_s);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->name, u"Blood Count"_s);
+    QCOMPARE(loaded->price, *Decimal::parse(u"250.50"_s));
+    QCOMPARE(loaded->kind, TestKind::B);
+    QCOMPARE(loaded->serial, 1);
+    QVERIFY(!m_catalogue->load(u"NONE"_s));
+}
+
+void tst_TestCatalogue::singleLineTestKeepsOneHeadingAndOneParameter()
+{
+    m_catalogue->saveSingleLineTest(test(u"HB"_s, TestKind::C), {u"g/dl"_s, u"12"_s, {}});
+    QCOMPARE(
+        column(u"SELECT HEADING FROM THeading WHERE CODE = 'HB'"_s), QStringList {u"Test HB"_s});
+    QCOMPARE(column(u"SELECT UNIT || '|' || RESULT || '|' || Range FROM TDes WHERE CODE = 'HB'"_s),
+        QStringList {u"g/dl|12|."_s});
+
+    // Saved again: the same heading and parameter change, none is added.
+    CatalogueTest renamed = test(u"HB"_s, TestKind::D);
+    renamed.name = u"Haemoglobin"_s;
+    m_catalogue->saveSingleLineTest(renamed, {u"g/L"_s, {}, u"120-160"_s});
+    QCOMPARE(column(u"SELECT HEADING FROM THeading WHERE CODE = 'HB'"_s),
+        QStringList {u"Haemoglobin"_s});
+    QCOMPARE(column(u"SELECT DES || '|' || UNIT || '|' || Range FROM TDes WHERE CODE = 'HB'"_s),
+        QStringList {u"Haemoglobin|g/L|120-160"_s});
+    QCOMPARE(m_catalogue->load(u"HB"_s)->kind, TestKind::D);
+}
+
+void tst_TestCatalogue::singleLineSaveRefusesASinglePageCode()
+{
+    m_catalogue->saveSinglePageTest(test(u"CBC"_s, TestKind::A));
+    m_catalogue->addHeading(u"CBC"_s, u"Red cells"_s);
+    try {
+        m_catalogue->saveSingleLineTest(test(u"CBC"_s, TestKind::C), {});
+        QFAIL("a single-page code was overwritten");
+    } catch (const DbError &error) {
+        QCOMPARE(error.message(), SinglePageCodeText);
+    }
+    QCOMPARE(m_catalogue->load(u"CBC"_s)->kind, TestKind::A);
+    QCOMPARE(CountRecords(db(), u"TDes"_s, {}), 0);
+}
+
+void tst_TestCatalogue::headingsAndParametersMoveInPrintOrder()
+{
+    const QString code = u"LFT"_s;
+    m_catalogue->saveSinglePageTest(test(code, TestKind::A));
+    QCOMPARE(m_catalogue->addHeading(code, u"Bilirubin"_s), 1);
+    QCOMPARE(m_catalogue->addHeading(code, u"Enzymes"_s), 2);
+    QCOMPARE(m_catalogue->addHeading(code, u"Proteins"_s), 3);
+    for (const QString &name : {u"ALT"_s, u"AST"_s, u"ALP"_s})
+        m_catalogue->addParameter(code, 2, name, u"U/L"_s, {}, u"0-40"_s);
+
+    m_catalogue->moveHeading(code, 3, -1);
+    m_catalogue->moveHeading(code, 1, -1); // already first
+    m_catalogue->moveHeading(code, 3, -1);
+    m_catalogue->moveParameter(code, 2, 1, +1);
+    m_catalogue->moveParameter(code, 2, 3, +1); // already last
+    QCOMPARE(column(u"SELECT HEADING FROM THeading WHERE CODE = ? ORDER BY HPNo"_s, {code}),
+        (QStringList {u"Proteins"_s, u"Bilirubin"_s, u"Enzymes"_s}));
+    QCOMPARE(column(u"SELECT DES FROM TDes WHERE CODE = ? AND HSNO = 2 ORDER BY DPNO"_s, {code}),
+        (QStringList {u"AST"_s, u"ALT"_s, u"ALP"_s}));
+    QCOMPARE(column(u"SELECT HPNo FROM THeading WHERE CODE = ? ORDER BY HPNo"_s, {code}),
+        (QStringList {u"1"_s, u"2"_s, u"3"_s}));
+    // A parameter added later goes last under its own heading.
+    QCOMPARE(m_catalogue->addParameter(code, 1, u"Total"_s, u"mg/dl"_s, {}, {}), 1);
+    QCOMPARE(m_catalogue->addParameter(code, 2, u"GGT"_s, u"U/L"_s, {}, {}), 4);
+}
+
+void tst_TestCatalogue::testsSwapTheirPrintOrder()
+{
+    for (const QString &code : {u"A1"_s, u"A2"_s, u"A3"_s})
+        m_catalogue->saveSinglePageTest(test(code, TestKind::B));
+    // Numbers are unique, so a swap passes through a free value.
+    m_catalogue->moveTest(u"A3"_s, -1);
+    m_catalogue->moveTest(u"A3"_s, -1);
+    m_catalogue->moveTest(u"A3"_s, -1);
+    m_catalogue->moveTest(u"A2"_s, +1);
+    QCOMPARE(column(u"SELECT CODE FROM TMain ORDER BY SNO"_s),
+        (QStringList {u"A3"_s, u"A1"_s, u"A2"_s}));
+    QCOMPARE(
+        column(u"SELECT SNO FROM TMain ORDER BY SNO"_s), (QStringList {u"1"_s, u"2"_s, u"3"_s}));
+}
+
+void tst_TestCatalogue::orderedTestsCannotBeDeleted()
+{
+    m_catalogue->saveSinglePageTest(test(u"CBC"_s, TestKind::A));
+    m_catalogue->saveSinglePageTest(test(u"ESR"_s, TestKind::C));
+    db().exec(u"INSERT INTO PAccount (ACTNo, Code, PRNo, Amount) VALUES (120, 'CBC', '1', 100)"_s);
+    QCOMPARE(m_catalogue->deleteRefusal(u"CBC"_s), std::optional<QString>(TestInUseText));
+    QCOMPARE(m_catalogue->deleteRefusal(u"ESR"_s), std::nullopt);
+}
+
+void tst_TestCatalogue::deleteTakesHeadingsAndParametersAlong()
+{
+    m_catalogue->saveSinglePageTest(test(u"LFT"_s, TestKind::A));
+    m_catalogue->addHeading(u"LFT"_s, u"Enzymes"_s);
+    m_catalogue->addParameter(u"LFT"_s, 1, u"ALT"_s, {}, {}, {});
+    m_catalogue->saveSingleLineTest(test(u"HB"_s, TestKind::C), {});
+    m_catalogue->deleteTest(u"LFT"_s);
+    QVERIFY(!m_catalogue->load(u"LFT"_s));
+    QCOMPARE(column(u"SELECT CODE FROM THeading"_s), QStringList {u"HB"_s});
+    QCOMPARE(column(u"SELECT CODE FROM TDes"_s), QStringList {u"HB"_s});
+}
+
+void tst_TestCatalogue::reportHeadings()
+{
+    QCOMPARE(m_catalogue->proposeReportHeading(), 2);
+    m_catalogue->saveReportHeading(3, u"Serology"_s);
+    QCOMPARE(m_catalogue->proposeReportHeading(), 2);
+    m_catalogue->saveReportHeading(3, u"Immunology"_s);
+    QCOMPARE(column(u"SELECT HeadName FROM TestRepHeading WHERE HID = 3"_s),
+        QStringList {u"Immunology"_s});
+
+    m_catalogue->saveSinglePageTest(test(u"CBC"_s, TestKind::A));
+    QCOMPARE(m_catalogue->reportHeadingDeleteRefusal(1), std::optional<QString>(HeadingInUseText));
+    m_catalogue->assignReportHeading(u"CBC"_s, 3);
+    QCOMPARE(m_catalogue->reportHeadingDeleteRefusal(1), std::nullopt);
+    m_catalogue->deleteReportHeading(1);
+    QCOMPARE(m_catalogue->proposeReportHeading(), 1);
+
+    for (int id = 1; id <= 100; ++id)
+        m_catalogue->saveReportHeading(id, u"Heading %1"_s.arg(id));
+    QCOMPARE(m_catalogue->proposeReportHeading(), std::nullopt);
+}
+
+void tst_TestCatalogue::priceListFiltersByKind()
+{
+    m_catalogue->saveSinglePageTest(test(u"CBC"_s, TestKind::A));
+    m_catalogue->saveSinglePageTest(test(u"LFT"_s, TestKind::B));
+    m_catalogue->saveSingleLineTest(test(u"HB"_s, TestKind::C), {});
+    m_catalogue->saveSingleLineTest(test(u"ESR"_s, TestKind::D), {});
+    const auto codes = [&](const QList<TestKind> &kinds) {
+        const auto [sql, values] = TestCatalogue::priceListQuery(kinds);
+        QStringList out;
+        QSqlQuery q = db().exec(sql, values);
+        while (q.next())
+            out << q.value(u"CODE"_s).toString();
+        return out;
+    };
+    QCOMPARE(codes({}), (QStringList {u"CBC"_s, u"ESR"_s, u"HB"_s, u"LFT"_s}));
+    QCOMPARE(codes({TestKind::C, TestKind::D}), (QStringList {u"ESR"_s, u"HB"_s}));
+    QCOMPARE(codes({TestKind::B}), QStringList {u"LFT"_s});
+}
+
+QTEST_GUILESS_MAIN(tst_TestCatalogue)
+#include "tst_TestCatalogue.moc"
