@@ -24,6 +24,7 @@ private slots:
     void singleLineSaveRefusesASinglePageCode();
     void headingsAndParametersMoveInPrintOrder();
     void testsSwapTheirPrintOrder();
+    void orderedTestsCannotBeDeleted_data();
     void orderedTestsCannotBeDeleted();
     void deleteTakesHeadingsAndParametersAlong();
     void reportHeadings();
@@ -180,13 +181,45 @@ void tst_TestCatalogue::testsSwapTheirPrintOrder()
         column(u"SELECT SNO FROM TMain ORDER BY SNO"_s), (QStringList {u"1"_s, u"2"_s, u"3"_s}));
 }
 
+void tst_TestCatalogue::orderedTestsCannotBeDeleted_data()
+{
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<bool>("refused");
+    const QString order = u"INSERT INTO Lab (InvNo, PRNo) VALUES (7, '1')"_s;
+    QTest::newRow("never used") << QStringList() << false;
+    QTest::newRow("on an order")
+        << QStringList {order,
+               u"INSERT INTO LabTest (RnSNO, InvNo, Code, HSNO, DSNO) VALUES (1, 7, 'CBC', 1, 1)"_s}
+        << true;
+    QTest::newRow("with results")
+        << QStringList {order,
+               u"INSERT INTO LabTest (RnSNO, InvNo, Code, HSNO, DSNO, Result, Prints) "
+               "VALUES (1, 7, 'CBC', 1, 1, '13.5', 1)"_s}
+        << true;
+    QTest::newRow("with postings")
+        << QStringList {u"INSERT INTO PAccount (ACTNo, Code, PRNo, Amount) "
+                        "VALUES (120, 'CBC', '1', 100)"_s}
+        << true;
+    QTest::newRow("same code, other ledger head")
+        << QStringList {u"INSERT INTO PAccount (ACTNo, Code, PRNo, Amount) "
+                        "VALUES (113, 'CBC', '1', 100)"_s}
+        << false;
+    QTest::newRow("another test ordered")
+        << QStringList {order,
+               u"INSERT INTO LabTest (RnSNO, InvNo, Code, HSNO, DSNO) VALUES (1, 7, 'ESR', 1, 1)"_s}
+        << false;
+}
+
 void tst_TestCatalogue::orderedTestsCannotBeDeleted()
 {
+    QFETCH(QStringList, records);
+    QFETCH(bool, refused);
     m_catalogue->saveSinglePageTest(test(u"CBC"_s, TestKind::A));
-    m_catalogue->saveSinglePageTest(test(u"ESR"_s, TestKind::C));
-    db().exec(u"INSERT INTO PAccount (ACTNo, Code, PRNo, Amount) VALUES (120, 'CBC', '1', 100)"_s);
-    QCOMPARE(m_catalogue->deleteRefusal(u"CBC"_s), std::optional<QString>(TestInUseText));
-    QCOMPARE(m_catalogue->deleteRefusal(u"ESR"_s), std::nullopt);
+    m_catalogue->saveSingleLineTest(test(u"ESR"_s, TestKind::C), {});
+    for (const QString &sql : records)
+        db().exec(sql);
+    QCOMPARE(m_catalogue->deleteRefusal(u"CBC"_s),
+        refused ? std::optional<QString>(TestInUseText) : std::nullopt);
 }
 
 void tst_TestCatalogue::deleteTakesHeadingsAndParametersAlong()
