@@ -240,21 +240,32 @@ void TestCatalogue::assignReportHeading(const QString &code, qint64 id)
     m_db.exec(u"UPDATE TMain SET HID = ? WHERE CODE = ?"_s, {id, code});
 }
 
-std::pair<QString, QVariantList> TestCatalogue::priceListQuery(const QList<TestKind> &kinds)
+namespace {
+
+const QString PriceListSelect =
+    u"SELECT TestRepHeading.HeadName, TMain.POP AS TType, TMain.CODE, TMain.NAME, TMain.Price "
+    "FROM TMain INNER JOIN TestRepHeading ON TMain.HID = TestRepHeading.HID"_s;
+const QString PriceListOrder = u" ORDER BY TestRepHeading.HeadName, TMain.NAME"_s;
+
+} // namespace
+
+std::pair<QString, QVariantList> TestCatalogue::priceListQuery()
 {
-    QString sql = u"SELECT TestRepHeading.HeadName, TMain.POP AS TType, TMain.CODE, TMain.NAME, "
-                  "TMain.Price FROM TMain INNER JOIN TestRepHeading ON TMain.HID = "
-                  "TestRepHeading.HID"_s;
-    QVariantList values;
-    if (!kinds.isEmpty()) {
-        QStringList marks;
-        for (TestKind kind : kinds) {
-            marks << u"?"_s;
-            values << kindLetter(kind);
-        }
-        sql += u" WHERE TMain.POP IN ("_s + marks.join(u", "_s) + u')';
+    return {PriceListSelect + PriceListOrder, {}};
+}
+
+std::pair<QString, QVariantList> TestCatalogue::priceListQuery(const QList<TestKind> &ticked)
+{
+    // No kind is 'X': with nothing ticked the list is empty.
+    QStringList marks {u"?"_s};
+    QVariantList values {u"X"_s};
+    for (TestKind kind : ticked) {
+        marks << u"?"_s;
+        values << kindLetter(kind);
     }
-    return {sql + u" ORDER BY TestRepHeading.HeadName, TMain.NAME"_s, values};
+    return {
+        PriceListSelect + u" WHERE TMain.POP IN ("_s + marks.join(u", "_s) + u')' + PriceListOrder,
+        values};
 }
 
 } // namespace vireo

@@ -77,8 +77,10 @@ public:
     void deleteReportHeading(qint64 id);
     void assignReportHeading(const QString &code, qint64 id);
 
-    // The price list's query and values for the kinds asked for (none: every test).
-    static std::pair<QString, QVariantList> priceListQuery(const QList<TestKind> &kinds);
+    // The price list's query and values: every test, or only the ticked kinds (none ticked:
+    // an empty list).
+    static std::pair<QString, QVariantList> priceListQuery();
+    static std::pair<QString, QVariantList> priceListQuery(const QList<TestKind> &ticked);
 
 private:
     void swapPositions(const QString &table, const QString &column, const QString &keyCriteria,

@@ -1,8 +1,11 @@
 // The laboratory's test catalogue, on the engine of this run.
 #include "DataHelpers.h"
+#include "Golden.h"
 #include "Schema.h"
 #include "TestCatalogue.h"
 #include "TestDatabase.h"
+#include "db/Connection.h"
+#include "report/ReportLauncher.h"
 
 #include <QTest>
 
@@ -257,21 +260,34 @@ void tst_TestCatalogue::reportHeadings()
 
 void tst_TestCatalogue::priceListFiltersByKind()
 {
-    m_catalogue->saveSinglePageTest(test(u"CBC"_s, TestKind::A));
-    m_catalogue->saveSinglePageTest(test(u"LFT"_s, TestKind::B));
-    m_catalogue->saveSingleLineTest(test(u"HB"_s, TestKind::C), {});
-    m_catalogue->saveSingleLineTest(test(u"ESR"_s, TestKind::D), {});
-    const auto codes = [&](const QList<TestKind> &kinds) {
-        const auto [sql, values] = TestCatalogue::priceListQuery(kinds);
+    m_catalogue->saveSinglePageTest(test(u"CBC"_s, TestKind::A, "650"));
+    m_catalogue->saveSinglePageTest(test(u"LFT"_s, TestKind::B, "1200"));
+    m_catalogue->saveSingleLineTest(test(u"HB"_s, TestKind::C, "250"), {});
+    m_catalogue->saveReportHeading(2, u"Chemistry"_s);
+    CatalogueTest sugar = test(u"BSR"_s, TestKind::D, "150");
+    sugar.reportHeading = 2;
+    m_catalogue->saveSingleLineTest(sugar, {});
+    const auto codes = [&](const std::pair<QString, QVariantList> &query) {
         QStringList out;
-        QSqlQuery q = db().exec(sql, values);
+        QSqlQuery q = db().exec(query.first, query.second);
         while (q.next())
             out << q.value(u"CODE"_s).toString();
         return out;
     };
-    QCOMPARE(codes({}), (QStringList {u"CBC"_s, u"ESR"_s, u"HB"_s, u"LFT"_s}));
-    QCOMPARE(codes({TestKind::C, TestKind::D}), (QStringList {u"ESR"_s, u"HB"_s}));
-    QCOMPARE(codes({TestKind::B}), QStringList {u"LFT"_s});
+    // By report heading, then by name.
+    QCOMPARE(codes(TestCatalogue::priceListQuery()),
+        (QStringList {u"BSR"_s, u"CBC"_s, u"HB"_s, u"LFT"_s}));
+    QCOMPARE(codes(TestCatalogue::priceListQuery({TestKind::C, TestKind::D})),
+        (QStringList {u"BSR"_s, u"HB"_s}));
+    QCOMPARE(codes(TestCatalogue::priceListQuery({TestKind::B})), QStringList {u"LFT"_s});
+    QCOMPARE(codes(TestCatalogue::priceListQuery(QList<TestKind> {})), QStringList {});
+
+    Session().ClinicName = u"City Clinic"_s;
+    Session().ClinicAddress = u"12 Mall Road"_s;
+    Session().ClinicPhone = u"042-1234567"_s;
+    const auto [sql, values] = TestCatalogue::priceListQuery();
+    compareWithGolden(report::buildReport(db(), u"rptTestPrice"_s, sql, values, true, false, {}),
+        u"rptTestPrice.txt"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_TestCatalogue)
