@@ -240,6 +240,33 @@ void TestCatalogue::assignReportHeading(const QString &code, qint64 id)
     m_db.exec(u"UPDATE TMain SET HID = ? WHERE CODE = ?"_s, {id, code});
 }
 
+std::pair<QString, QVariantList> TestCatalogue::testListQuery(
+    SearchBy by, const QString &text, std::optional<TestKind> kind) const
+{
+    const Dialect &dialect = m_db.dialect();
+    QString sql = u"SELECT SNO, CODE, NAME, POP, Price FROM TMain WHERE "_s +
+        dialect.likePredicate(by == SearchBy::Code ? u"CODE"_s : u"NAME"_s);
+    QVariantList values {Dialect::containsPattern(text.trimmed())};
+    if (kind) {
+        sql += u" AND POP = ?"_s;
+        values << kindLetter(*kind);
+    }
+    return {sql + u" ORDER BY NAME"_s, values};
+}
+
+std::pair<QString, QVariantList> TestCatalogue::headingTestsQuery(
+    qint64 heading, bool underHeading, const QString &nameStart) const
+{
+    QString sql = u"SELECT SNO, CODE, NAME, Price, HID, POP FROM TMain WHERE "_s +
+        (underHeading ? u"HID = ?"_s : u"(HID IS NULL OR HID <> ?)"_s);
+    QVariantList values {heading};
+    if (!nameStart.trimmed().isEmpty()) {
+        sql += u" AND "_s + m_db.dialect().likePredicate(u"NAME"_s);
+        values << Dialect::prefixPattern(nameStart.trimmed());
+    }
+    return {sql + u" ORDER BY NAME"_s, values};
+}
+
 namespace {
 
 const QString PriceListSelect =

@@ -77,6 +77,14 @@ public:
     void deleteReportHeading(qint64 id);
     void assignReportHeading(const QString &code, qint64 id);
 
+    // The test list: code or name containing the text, optionally of one kind, by name.
+    enum class SearchBy { Code, Name };
+    std::pair<QString, QVariantList> testListQuery(
+        SearchBy by, const QString &text, std::optional<TestKind> kind) const;
+    // Tests printed under a report heading, or all the others; names starting with the text.
+    std::pair<QString, QVariantList> headingTestsQuery(
+        qint64 heading, bool underHeading, const QString &nameStart) const;
+
     // The price list's query and values: every test, or only the ticked kinds (none ticked:
     // an empty list).
     static std::pair<QString, QVariantList> priceListQuery();

@@ -32,6 +32,7 @@ private slots:
     void deleteTakesHeadingsAndParametersAlong();
     void reportHeadings();
     void priceListFiltersByKind();
+    void searchesTakeTheTextLiterally();
 
 private:
     Database &db() { return m_test->db(); }
@@ -288,6 +289,35 @@ void tst_TestCatalogue::priceListFiltersByKind()
     const auto [sql, values] = TestCatalogue::priceListQuery();
     compareWithGolden(report::buildReport(db(), u"rptTestPrice"_s, sql, values, true, false, {}),
         u"rptTestPrice.txt"_s);
+}
+
+void tst_TestCatalogue::searchesTakeTheTextLiterally()
+{
+    m_catalogue->saveSinglePageTest(test(u"CBC"_s, TestKind::A));
+    CatalogueTest percent = test(u"HB_1"_s, TestKind::C);
+    percent.name = u"HbA1c %"_s;
+    m_catalogue->saveSingleLineTest(percent, {});
+    m_catalogue->saveSingleLineTest(test(u"HB"_s, TestKind::C), {});
+    m_catalogue->saveReportHeading(2, u"Chemistry"_s);
+    m_catalogue->assignReportHeading(u"HB_1"_s, 2);
+    const auto codes = [&](const std::pair<QString, QVariantList> &query) {
+        QStringList out;
+        QSqlQuery q = db().exec(query.first, query.second);
+        while (q.next())
+            out << q.value(u"CODE"_s).toString();
+        return out;
+    };
+    using By = TestCatalogue::SearchBy;
+    QCOMPARE(codes(m_catalogue->testListQuery(By::Code, {}, {})),
+        (QStringList {u"HB_1"_s, u"CBC"_s, u"HB"_s}));
+    QCOMPARE(codes(m_catalogue->testListQuery(By::Code, u"b_"_s, {})), QStringList {u"HB_1"_s});
+    QCOMPARE(codes(m_catalogue->testListQuery(By::Name, u"%"_s, {})), QStringList {u"HB_1"_s});
+    QCOMPARE(codes(m_catalogue->testListQuery(By::Name, u"test"_s, TestKind::A)),
+        QStringList {u"CBC"_s});
+    QCOMPARE(codes(m_catalogue->headingTestsQuery(1, true, {})), (QStringList {u"CBC"_s, u"HB"_s}));
+    QCOMPARE(codes(m_catalogue->headingTestsQuery(1, false, {})), QStringList {u"HB_1"_s});
+    QCOMPARE(codes(m_catalogue->headingTestsQuery(1, true, u"Test H"_s)), QStringList {u"HB"_s});
+    QCOMPARE(codes(m_catalogue->headingTestsQuery(2, true, u"_"_s)), QStringList {});
 }
 
 QTEST_GUILESS_MAIN(tst_TestCatalogue)
