@@ -48,6 +48,14 @@ private:
             out << q.value(0).toString();
         return out;
     }
+    QStringList codesOf(const std::pair<QString, QVariantList> &query)
+    {
+        QStringList out;
+        QSqlQuery q = db().exec(query.first, query.second);
+        while (q.next())
+            out << q.value(u"CODE"_s).toString();
+        return out;
+    }
     std::unique_ptr<TestDatabase> m_test;
     std::unique_ptr<TestCatalogue> m_catalogue;
 };
@@ -268,20 +276,13 @@ void tst_TestCatalogue::priceListFiltersByKind()
     CatalogueTest sugar = test(u"BSR"_s, TestKind::D, "150");
     sugar.reportHeading = 2;
     m_catalogue->saveSingleLineTest(sugar, {});
-    const auto codes = [&](const std::pair<QString, QVariantList> &query) {
-        QStringList out;
-        QSqlQuery q = db().exec(query.first, query.second);
-        while (q.next())
-            out << q.value(u"CODE"_s).toString();
-        return out;
-    };
     // By report heading, then by name.
-    QCOMPARE(codes(TestCatalogue::priceListQuery()),
+    QCOMPARE(codesOf(TestCatalogue::priceListQuery()),
         (QStringList {u"BSR"_s, u"CBC"_s, u"HB"_s, u"LFT"_s}));
-    QCOMPARE(codes(TestCatalogue::priceListQuery({TestKind::C, TestKind::D})),
+    QCOMPARE(codesOf(TestCatalogue::priceListQuery({TestKind::C, TestKind::D})),
         (QStringList {u"BSR"_s, u"HB"_s}));
-    QCOMPARE(codes(TestCatalogue::priceListQuery({TestKind::B})), QStringList {u"LFT"_s});
-    QCOMPARE(codes(TestCatalogue::priceListQuery(QList<TestKind> {})), QStringList {});
+    QCOMPARE(codesOf(TestCatalogue::priceListQuery({TestKind::B})), QStringList {u"LFT"_s});
+    QCOMPARE(codesOf(TestCatalogue::priceListQuery(QList<TestKind> {})), QStringList {});
 
     Session().ClinicName = u"City Clinic"_s;
     Session().ClinicAddress = u"12 Mall Road"_s;
@@ -300,24 +301,18 @@ void tst_TestCatalogue::searchesTakeTheTextLiterally()
     m_catalogue->saveSingleLineTest(test(u"HB"_s, TestKind::C), {});
     m_catalogue->saveReportHeading(2, u"Chemistry"_s);
     m_catalogue->assignReportHeading(u"HB_1"_s, 2);
-    const auto codes = [&](const std::pair<QString, QVariantList> &query) {
-        QStringList out;
-        QSqlQuery q = db().exec(query.first, query.second);
-        while (q.next())
-            out << q.value(u"CODE"_s).toString();
-        return out;
-    };
     using By = TestCatalogue::SearchBy;
-    QCOMPARE(codes(m_catalogue->testListQuery(By::Code, {}, {})),
+    QCOMPARE(codesOf(m_catalogue->testListQuery(By::Code, {}, {})),
         (QStringList {u"HB_1"_s, u"CBC"_s, u"HB"_s}));
-    QCOMPARE(codes(m_catalogue->testListQuery(By::Code, u"b_"_s, {})), QStringList {u"HB_1"_s});
-    QCOMPARE(codes(m_catalogue->testListQuery(By::Name, u"%"_s, {})), QStringList {u"HB_1"_s});
-    QCOMPARE(codes(m_catalogue->testListQuery(By::Name, u"test"_s, TestKind::A)),
+    QCOMPARE(codesOf(m_catalogue->testListQuery(By::Code, u"b_"_s, {})), QStringList {u"HB_1"_s});
+    QCOMPARE(codesOf(m_catalogue->testListQuery(By::Name, u"%"_s, {})), QStringList {u"HB_1"_s});
+    QCOMPARE(codesOf(m_catalogue->testListQuery(By::Name, u"test"_s, TestKind::A)),
         QStringList {u"CBC"_s});
-    QCOMPARE(codes(m_catalogue->headingTestsQuery(1, true, {})), (QStringList {u"CBC"_s, u"HB"_s}));
-    QCOMPARE(codes(m_catalogue->headingTestsQuery(1, false, {})), QStringList {u"HB_1"_s});
-    QCOMPARE(codes(m_catalogue->headingTestsQuery(1, true, u"Test H"_s)), QStringList {u"HB"_s});
-    QCOMPARE(codes(m_catalogue->headingTestsQuery(2, true, u"_"_s)), QStringList {});
+    QCOMPARE(
+        codesOf(m_catalogue->headingTestsQuery(1, true, {})), (QStringList {u"CBC"_s, u"HB"_s}));
+    QCOMPARE(codesOf(m_catalogue->headingTestsQuery(1, false, {})), QStringList {u"HB_1"_s});
+    QCOMPARE(codesOf(m_catalogue->headingTestsQuery(1, true, u"Test H"_s)), QStringList {u"HB"_s});
+    QCOMPARE(codesOf(m_catalogue->headingTestsQuery(2, true, u"_"_s)), QStringList {});
 }
 
 QTEST_GUILESS_MAIN(tst_TestCatalogue)
