@@ -101,11 +101,11 @@ void MainWindow::buildToolbar()
         if (navigation::toolbarSeparators().contains(position)) {
             action = m_toolbar->addSeparator();
         } else {
-            const auto spec = std::find_if(buttons.begin(), buttons.end(),
+            const auto entry = std::find_if(buttons.begin(), buttons.end(),
                 [&](const auto &b) { return b.position == position; });
-            action = m_toolbar->addAction(spec->caption);
-            action->setObjectName(spec->key);
-            const navigation::ToolbarButton button = *spec;
+            action = m_toolbar->addAction(entry->caption);
+            action->setObjectName(entry->key);
+            const navigation::ToolbarButton button = *entry;
             connect(action, &QAction::triggered, this, [this, button] {
                 if (button.screen.isEmpty())
                     return;

@@ -22,16 +22,16 @@ frmMain::frmMain(QWidget *parent)
 
     auto *grid = new QGridLayout;
     QMap<int, int> columnOfRow;
-    for (const navigation::ShortcutButton &spec : navigation::shortcutButtons()) {
-        auto *button = new QPushButton(spec.caption, this);
+    for (const navigation::ShortcutButton &shortcut : navigation::shortcutButtons()) {
+        auto *button = new QPushButton(shortcut.caption, this);
         button->setObjectName(
-            QStringLiteral("cmd") + QString(spec.caption).remove(u' ').remove(u'.'));
+            QStringLiteral("cmd") + QString(shortcut.caption).remove(u' ').remove(u'.'));
         button->setMinimumSize(160, 64);
-        grid->addWidget(button, spec.row - 1, columnOfRow[spec.row]++);
+        grid->addWidget(button, shortcut.row - 1, columnOfRow[shortcut.row]++);
         m_buttons << button;
-        connect(button, &QPushButton::clicked, this, [this, spec] {
-            if (!spec.gate || checkRight(spec.gate->right, spec.gate->refusal))
-                emit openRequested(spec.screen);
+        connect(button, &QPushButton::clicked, this, [this, shortcut] {
+            if (!shortcut.gate || checkRight(shortcut.gate->right, shortcut.gate->refusal))
+                emit openRequested(shortcut.screen);
         });
     }
 

@@ -223,11 +223,11 @@ QWidget *frmManagement::buildSectionTab(int sectionIndex)
     auto *detailLayout = new QVBoxLayout(detail);
     detailLayout->addWidget(new QLabel(u"Detailed Rights"_s, detail));
     for (int b = 0; b < section.boxes.size(); ++b) {
-        const RightsBox &spec = section.boxes[b];
-        auto *box = new QCheckBox(spec.caption, b == 0 ? page : detail);
-        box->setObjectName(u"chk%1_%2"_s.arg(section.section).arg(flagColumn(spec.flag)));
-        box->setVisible(!spec.hidden);
-        m_boxes.insert(boxKey(section.section, spec.flag), box);
+        const RightsBox &rightsBox = section.boxes[b];
+        auto *box = new QCheckBox(rightsBox.caption, b == 0 ? page : detail);
+        box->setObjectName(u"chk%1_%2"_s.arg(section.section).arg(flagColumn(rightsBox.flag)));
+        box->setVisible(!rightsBox.hidden);
+        m_boxes.insert(boxKey(section.section, rightsBox.flag), box);
         if (b == 0) {
             layout->addWidget(box);
             const int number = section.section;
@@ -253,10 +253,10 @@ void frmManagement::mainBoxToggled(int section, bool checked)
     m_detailFrames.value(section)->setVisible(checked);
     if (checked)
         return;
-    for (const RightsSection &spec : rightsSections()) {
-        if (spec.section != section)
+    for (const RightsSection &rights : rightsSections()) {
+        if (rights.section != section)
             continue;
-        for (const RightsBox &box : spec.boxes.mid(1)) {
+        for (const RightsBox &box : rights.boxes.mid(1)) {
             // The hidden "Equipment Section" box keeps its value.
             if (!(section == 12 && box.flag == Flag::RI))
                 m_boxes.value(boxKey(section, box.flag))->setChecked(false);

@@ -192,9 +192,9 @@ void tst_MainWindow::aUserWithOnlyReceptionLogsInAndSeesOnlyReception()
     QVERIFY(main);
     QVERIFY(main->isVisible());
     QStringList enabledButtons;
-    for (const navigation::ShortcutButton &spec : navigation::shortcutButtons()) {
-        if (main->button(spec.caption)->isEnabled())
-            enabledButtons << spec.caption;
+    for (const navigation::ShortcutButton &shortcut : navigation::shortcutButtons()) {
+        if (main->button(shortcut.caption)->isEnabled())
+            enabledButtons << shortcut.caption;
     }
     QCOMPARE(enabledButtons, (QStringList {u"Reception"_s, u"Close"_s}));
     // The login screen still showed its own heading "VIREO": the heading file was rewritten
