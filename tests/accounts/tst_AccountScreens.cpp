@@ -5,6 +5,7 @@
 #include "MessageRecorder.h"
 #include "Rights.h"
 #include "TestWorkstation.h"
+#include "Widgets.h"
 #include "frmExp.h"
 #include "frmSubAcc.h"
 
@@ -41,10 +42,7 @@ private slots:
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
     {
-        T *widget = screen->findChild<T *>(QLatin1StringView(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
+        return requireChild<T>(screen, name);
     }
     static void click(QWidget *screen, const char *name)
     {

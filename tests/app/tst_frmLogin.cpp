@@ -5,6 +5,7 @@
 #include "Rights.h"
 #include "Schema.h"
 #include "TestWorkstation.h"
+#include "Widgets.h"
 #include "db/Connection.h"
 #include "frmLogin.h"
 
@@ -42,10 +43,7 @@ private slots:
 private:
     template<typename T> T *field(const char *name)
     {
-        T *widget = m_screen->findChild<T *>(QLatin1StringView(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
+        return requireChild<T>(m_screen.get(), name);
     }
     QByteArray fileBytes(const QString &relative) const
     {

@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "TestWorkstation.h"
 #include "UserAccounts.h"
+#include "Widgets.h"
 #include "frmManagement.h"
 
 #include <QCheckBox>
@@ -39,13 +40,7 @@ private slots:
     void theUserFilterIsRemembered();
 
 private:
-    template<typename T> T *get(const char *name)
-    {
-        T *widget = m_screen->findChild<T *>(QLatin1StringView(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
+    template<typename T> T *get(const char *name) { return requireChild<T>(m_screen.get(), name); }
     void click(const char *name) { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
     void unlock()
     {

@@ -10,6 +10,7 @@
 #include "Rights.h"
 #include "Settings.h"
 #include "TestWorkstation.h"
+#include "Widgets.h"
 #include "frmPatient.h"
 
 #include <QApplication>
@@ -36,13 +37,7 @@ private slots:
     void withoutTheAccountsRightTheLedgerStaysHidden();
 
 private:
-    template<typename T> T *get(const char *name)
-    {
-        T *widget = m_screen->findChild<T *>(QLatin1StringView(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
+    template<typename T> T *get(const char *name) { return requireChild<T>(m_screen.get(), name); }
     Database &db() { return SharedConnection(); }
     std::unique_ptr<TestWorkstation> m_workstation;
     std::unique_ptr<MessageRecorder> m_messages;

@@ -5,6 +5,7 @@
 #include "MessageRecorder.h"
 #include "Rights.h"
 #include "TestWorkstation.h"
+#include "Widgets.h"
 #include "frmPatient.h"
 
 #include <QApplication>
@@ -33,13 +34,7 @@ private slots:
     void rightsAndLockedVisits();
 
 private:
-    template<typename T> T *get(const char *name)
-    {
-        T *widget = m_screen->findChild<T *>(QLatin1StringView(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
+    template<typename T> T *get(const char *name) { return requireChild<T>(m_screen.get(), name); }
     void registerByKeyboard(const QString &name);
     Database &db() { return SharedConnection(); }
 
