@@ -66,11 +66,12 @@ qint64 TestCatalogue::saveSinglePageTest(const CatalogueTest &test)
 
 qint64 TestCatalogue::saveSingleLineTest(const CatalogueTest &test, const SingleLineDetails &d)
 {
-    if (const auto existing = load(test.code); existing && isSinglePage(existing->kind))
-        throw DbError(DbError::Kind::Statement, SinglePageCodeText);
     const QString name = test.name.trimmed();
     const QString range = d.range.trimmed().isEmpty() ? u"."_s : d.range.trimmed();
     Transaction transaction(m_db);
+    // Checked inside the transaction, so that no other station turns it into one meanwhile.
+    if (const auto existing = load(test.code); existing && isSinglePage(existing->kind))
+        throw DbError(DbError::Kind::Statement, SinglePageCodeText);
     const qint64 serial = saveSinglePageTest(test);
     if (HasRowsWhere(m_db, u"THeading"_s, u"HSNO"_s, u"CODE = ?"_s, {test.code}))
         m_db.exec(u"UPDATE THeading SET HEADING = ? WHERE CODE = ?"_s, {name, test.code});
@@ -95,7 +96,8 @@ int TestCatalogue::addHeading(const QString &code, const QString &heading)
 {
     Transaction transaction(m_db);
     const int number = int(NextNumberWhere(m_db, u"THeading"_s, u"HSNO"_s, u"CODE = ?"_s, {code}));
-    const qint64 position = CountRecords(m_db, u"THeading"_s, u"CODE = ?"_s, {code}) + 1;
+    // Last in print order, after any gaps that moves or removals have left.
+    const qint64 position = NextNumberWhere(m_db, u"THeading"_s, u"HPNo"_s, u"CODE = ?"_s, {code});
     m_db.exec(u"INSERT INTO THeading (CODE, HSNO, HEADING, HPNo) VALUES (?, ?, ?, ?)"_s,
         {code, number, heading.trimmed(), position});
     transaction.commit();
@@ -114,7 +116,7 @@ int TestCatalogue::addParameter(const QString &code, int heading, const QString 
     Transaction transaction(m_db);
     const QString criteria = u"CODE = ? AND HSNO = ?"_s;
     const int number = int(NextNumberWhere(m_db, u"TDes"_s, u"DSNO"_s, criteria, {code, heading}));
-    const qint64 position = CountRecords(m_db, u"TDes"_s, criteria, {code, heading}) + 1;
+    const qint64 position = NextNumberWhere(m_db, u"TDes"_s, u"DPNO"_s, criteria, {code, heading});
     m_db.exec(u"INSERT INTO TDes (CODE, HSNO, DSNO, DES, UNIT, RESULT, Range, DPNO) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
         {code, heading, number, name.trimmed(), unit.trimmed(), initialResult.trimmed(), range,

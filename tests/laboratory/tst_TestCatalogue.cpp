@@ -176,6 +176,11 @@ void tst_TestCatalogue::headingsAndParametersMoveInPrintOrder()
     // A parameter added later goes last under its own heading.
     QCOMPARE(m_catalogue->addParameter(code, 1, u"Total"_s, u"mg/dl"_s, {}, {}), 1);
     QCOMPARE(m_catalogue->addParameter(code, 2, u"GGT"_s, u"U/L"_s, {}, {}), 4);
+    // With a gap in the order, a new heading still goes after every other one.
+    db().exec(u"DELETE FROM THeading WHERE CODE = ? AND HSNO = 1"_s, {code});
+    QCOMPARE(m_catalogue->addHeading(code, u"Urea"_s), 4);
+    QCOMPARE(column(u"SELECT HEADING FROM THeading WHERE CODE = ? ORDER BY HPNo"_s, {code}),
+        (QStringList {u"Proteins"_s, u"Enzymes"_s, u"Urea"_s}));
 }
 
 void tst_TestCatalogue::testsSwapTheirPrintOrder()
