@@ -50,7 +50,49 @@ const std::pair<QString, QString> kViews[] = {
         "INNER JOIN TDes ON TDes.CODE = THeading.CODE AND TDes.HSNO = THeading.HSNO"_s},
 };
 
+// Lab orders: each result row remembers the order line it was made for (its line tag) and
+// whether the laboratory has saved a result in it.
+QStringList labOrderStatements(const Dialect &d)
+{
+    return {
+        u"ALTER TABLE LabTest ADD TrackR INTEGER NOT NULL DEFAULT 0"_s,
+        u"ALTER TABLE LabTest ADD TmpRNDT "_s + d.textType(),
+        u"CREATE INDEX ix_labtest_tmprndt ON LabTest (InvNo, TmpRNDT)"_s,
+        u"CREATE INDEX ix_paccount_labno ON PAccount (LabNo)"_s,
+    };
+}
+
+const std::pair<QString, QString> kLabOrderViews[] = {
+    // One row per line of a lab invoice, with the patient, for the tests slip.
+    {u"QInvTestPrice"_s,
+        u"CREATE VIEW QInvTestPrice AS SELECT PAccount.LabNo AS InvNo, PAccount.RefNo AS sno, "
+        "PAccount.PRNo, Lab.Dat, QPatientRecord.PName, QPatientRecord.Age, "
+        "QPatientRecord.Gender, QPatientRecord.PContactNo, QPatientRecord.PID, "
+        "PAccount.Details, PAccount.AmountIn AS Net, PAccount.TmpRNDT FROM PAccount "
+        "INNER JOIN Lab ON PAccount.LabNo = Lab.InvNo INNER JOIN QPatientRecord ON "
+        "Lab.PRNo = QPatientRecord.PRNo WHERE PAccount.LOC = 3"_s},
+    // Whether results were saved, per result row of an ordered test.
+    {u"QTrackTestResult"_s,
+        u"CREATE VIEW QTrackTestResult AS SELECT Lab.PRNo, LabTest.InvNo, LabTest.Code, "
+        "LabTest.TmpRNDT, LabTest.TrackR FROM LabTest INNER JOIN Lab ON LabTest.InvNo = "
+        "Lab.InvNo"_s},
+};
+
 } // namespace
+
+void createLabOrderObjects(Database &db, bool ignoreErrors)
+{
+    for (const QString &statement : labOrderStatements(db.dialect())) {
+        try {
+            db.exec(statement);
+        } catch (const DbError &) {
+            if (!ignoreErrors)
+                throw;
+        }
+    }
+    for (const auto &[name, sql] : kLabOrderViews)
+        createViewChecked(db, name, sql, ignoreErrors);
+}
 
 void createLaboratoryTables(Database &db, bool ignoreErrors)
 {

@@ -8,4 +8,8 @@ namespace vireo::schema {
 // the laboratory's alerts of late additions, and the catalogue's views.
 void createLaboratoryTables(Database &db, bool ignoreErrors = false);
 
+// Schema step 6: lab orders keep their result rows across saves (line tags on the result
+// rows, a flag for saved results) and the views of the tests slip and of result tracking.
+void createLabOrderObjects(Database &db, bool ignoreErrors = false);
+
 } // namespace vireo::schema

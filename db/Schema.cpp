@@ -185,6 +185,7 @@ void initDatabase(Database &db, const InitOptions &options)
         db.exec(expand(db.dialect(), statement));
     createReceptionTables(db);
     createLaboratoryTables(db);
+    createLabOrderObjects(db);
     insertDeliveredRows(db, options);
     transaction.commit();
 }

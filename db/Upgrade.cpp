@@ -274,6 +274,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 4, createReceptionTables);
     if (stamp >= 1 && stamp < 5)
         ownStep(db, 5, createLaboratoryTables);
+    if (stamp >= 1 && stamp < 6)
+        ownStep(db, 6, createLabOrderObjects);
     if (stamp >= 1)
         stepD(db, context.printers);
     stepE(db);

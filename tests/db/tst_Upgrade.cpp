@@ -349,7 +349,7 @@ void tst_Upgrade::oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout()
     QCOMPARE(runAdminCommand(u"upgrade"_s, {m_test->url().toDisplayString(), {}}, out, err), 0);
     out.flush();
     QVERIFY2(errText.isEmpty(), qPrintable(errText));
-    QVERIFY(outText.contains(u"schema stamp 1 -> 5"_s));
+    QVERIFY(outText.contains(u"schema stamp 1 -> %1"_s.arg(schema::CurrentStamp)));
     QVERIFY(!db.tableExists(u"Info"_s));
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
     QVERIFY(db.tableExists(u"TestSpecimen"_s));
@@ -361,7 +361,8 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
     Database &db = m_test->db();
     schema::initDatabase(db, {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
     // Back to the layout of stamp 3: the foundation tables only.
-    db.exec(u"DROP VIEW QPatientRecord"_s);
+    for (const QString &view : {u"QInvTestPrice"_s, u"QTrackTestResult"_s, u"QPatientRecord"_s})
+        db.exec(u"DROP VIEW "_s + view);
     for (const QString &table :
         {u"TestSpecimen"_s, u"LabTest"_s, u"Lab"_s, u"PAccount"_s, u"PHistory"_s, u"Patients"_s,
             u"Consultants"_s, u"Departments"_s, u"TempAcc"_s, u"TempLabAcc"_s, u"TempExtraLabAcc"_s,
@@ -373,6 +374,8 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
     QCOMPARE(schema::tableNames(db).size(), 26);
     QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
+    QVERIFY(columnsOf(u"LabTest"_s).contains(u"tmprndt"_s));
+    QVERIFY(columnsOf(u"QTrackTestResult"_s).contains(u"trackr"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_Upgrade)

@@ -1,0 +1,454 @@
+#include "LabOrders.h"
+
+#include "Clock.h"
+#include "DataHelpers.h"
+#include "LabAlerts.h"
+#include "Tags.h"
+#include "db/Connection.h"
+#include "db/NumberAllocator.h"
+#include "db/Transaction.h"
+#include "report/ReportLauncher.h"
+
+#include <QLocale>
+#include <QSet>
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Decimal money(const QVariant &value)
+{
+    return Decimal::fromVariant(value).value_or(Decimal());
+}
+
+QString text(const Decimal &value)
+{
+    return value.toString(4);
+}
+
+QDate storedDate(const QVariant &value)
+{
+    return value.toDate().isValid() ? value.toDate()
+                                    : QDate::fromString(value.toString().left(10), Qt::ISODate);
+}
+
+// "?, ?, ?" for a list bound to an IN clause.
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << u"?"_s;
+    return marks.join(u", "_s);
+}
+
+// "column NOT IN (?, ...)", or a condition true for every row when the list is empty.
+QString notAmong(const QString &column, qsizetype count)
+{
+    return count == 0 ? u"1 = 1"_s : column + u" NOT IN ("_s + placeholders(count) + u")"_s;
+}
+
+QVariantList asValues(const QList<qint64> &numbers)
+{
+    QVariantList values;
+    for (qint64 n : numbers)
+        values << n;
+    return values;
+}
+
+} // namespace
+
+LabOrders::LabOrders(Database &db, const QString &computerName)
+    : m_db(db)
+    , m_computer(computerName)
+{ }
+
+QList<FoundTest> LabOrders::findTests(const QString &typed)
+{
+    QList<FoundTest> found;
+    QSqlQuery rows = m_db.exec(u"SELECT SNO, CODE, NAME, Price FROM TMain WHERE CODE = ? OR "_s +
+            m_db.dialect().likePredicate(u"NAME"_s) + u" ORDER BY NAME"_s,
+        {typed, Dialect::prefixPattern(typed)});
+    while (rows.next())
+        found.append({rows.value(0).toLongLong(), rows.value(1).toString(),
+            rows.value(2).toString(), money(rows.value(3))});
+    return found;
+}
+
+qint64 LabOrders::previewInvoice()
+{
+    return NextNumber(m_db, u"Lab"_s, u"InvNo"_s);
+}
+
+bool LabOrders::isSavedInvoice(qint64 invoice, const QString &mrNumber)
+{
+    return CountRecords(m_db, u"Lab"_s, u"InvNo = ? AND PRNo = ?"_s, {invoice, mrNumber}) > 0;
+}
+
+qint64 LabOrders::latestInvoice(const QString &mrNumber)
+{
+    return ToWholeNumber(
+        LookupValue(m_db, u"PAccount"_s, u"MAX(LabNo)"_s, u"PRNo = ? AND LOC = 3"_s, {mrNumber})
+            .valueOr(0));
+}
+
+QList<qint64> LabOrders::invoices(const QString &mrNumber)
+{
+    QList<qint64> numbers;
+    QSqlQuery rows =
+        m_db.exec(u"SELECT InvNo FROM Lab WHERE PRNo = ? ORDER BY InvNo"_s, {mrNumber});
+    while (rows.next())
+        numbers << rows.value(0).toLongLong();
+    return numbers;
+}
+
+std::optional<AddRefusal> LabOrders::addRefusal(const LabEntry &entry)
+{
+    if (CountRecords(m_db, u"TMain"_s, u"CODE = ?"_s, {entry.code}) == 0)
+        return AddRefusal::UnknownTest;
+    if (entry.price < entry.discount)
+        return AddRefusal::DiscountTooLarge;
+    return std::nullopt;
+}
+
+bool LabOrders::isOnInvoice(const QString &mrNumber, const QString &code)
+{
+    return CountRecords(m_db, u"TempLabAcc"_s, u"Code = ? AND PRNO = ? AND CompN = ?"_s,
+               {code, mrNumber, m_computer}) > 0;
+}
+
+LabLine LabOrders::addLine(
+    const QString &mrNumber, qint64 invoice, const LabEntry &entry, qint64 session)
+{
+    Transaction transaction(m_db);
+    LabLine line;
+    line.serial = NextNumberWhere(m_db, u"TempLabAcc"_s, u"SNO"_s, u"CompN = ?"_s, {m_computer});
+    line.tag = NewTempTag(m_db, 15, u"PAccount"_s, u"TempLabAcc"_s);
+    line.code = entry.code;
+    line.title = entry.name;
+    line.specimen = entry.specimen.trimmed().isEmpty() ? u"."_s : entry.specimen;
+    line.price = Decimal::fromInt(ToWholeNumber(text(entry.price)));
+    line.discount = entry.discount;
+    line.net = line.price - line.discount;
+    line.session = session;
+    const QVariant testSerial =
+        LookupValue(m_db, u"TMain"_s, u"SNO"_s, u"CODE = ?"_s, {entry.code}).valueOr(QVariant());
+    m_db.exec(u"INSERT INTO TempLabAcc (SNO, PRNO, ACTNo, AccTitle, Code, SecID, Price, Disc, "
+              "Net, CompN, TSNO, SnID, Prints, TmpRNDT, Specimen) "
+              "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, 0, ?, ?)"_s,
+        {line.serial, mrNumber, LabTestAccount, line.title, line.code, text(line.price),
+            text(line.discount), text(line.net), m_computer, testSerial, session, line.tag,
+            line.specimen});
+    // The laboratory may be working on the invoice already: tell it of the new test.
+    if (isSavedInvoice(invoice, mrNumber))
+        m_db.exec(u"INSERT INTO TestAlert (InvNo, PRNo, Code, SNO, TestName, Sav) "
+                  "VALUES (?, ?, ?, ?, ?, 0)"_s,
+            {invoice, mrNumber, line.code, line.serial, line.title});
+    purgeOldAlerts(m_db, Clock::today());
+    transaction.commit();
+    return line;
+}
+
+QList<LabLine> LabOrders::lines(const QString &mrNumber)
+{
+    QList<LabLine> result;
+    QSqlQuery rows = m_db.exec(u"SELECT SNO, Code, AccTitle, Specimen, Price, Disc, Net, SnID, "
+                               "Prints, TmpRNDT FROM TempLabAcc WHERE PRNO = ? AND CompN = ? "
+                               "ORDER BY SNO"_s,
+        {mrNumber, m_computer});
+    while (rows.next())
+        result.append({rows.value(0).toLongLong(), rows.value(1).toString(),
+            rows.value(2).toString(), rows.value(3).toString(), money(rows.value(4)),
+            money(rows.value(5)), money(rows.value(6)), rows.value(7).toLongLong(),
+            rows.value(8).toInt(), rows.value(9).toString()});
+    return result;
+}
+
+Decimal LabOrders::total(const QString &mrNumber)
+{
+    return SumQueryValue(
+        m_db, u"SELECT Net FROM TempLabAcc WHERE PRNO = ? AND CompN = ?"_s, {mrNumber, m_computer});
+}
+
+std::optional<QString> LabOrders::deleteRefusal(
+    const QString &mrNumber, const QString &tag, qint64 session)
+{
+    const auto lineSession = LookupValue(m_db, u"TempLabAcc"_s, u"SnID"_s,
+        u"PRNO = ? AND TmpRNDT = ? AND CompN = ?"_s, {mrNumber, tag, m_computer});
+    if (lineSession.hasRow() && lineSession.get().toLongLong() != session)
+        return PreviousSessionText;
+    const Decimal results = SumQueryValue(m_db,
+        u"SELECT SUM(TrackR) FROM QTrackTestResult WHERE TmpRNDT = ? AND PRNo = ?"_s,
+        {tag, mrNumber});
+    if (results > Decimal())
+        return ResultEnteredText;
+    return std::nullopt;
+}
+
+void LabOrders::deleteLine(const QString &mrNumber, const QString &tag)
+{
+    Transaction transaction(m_db);
+    m_db.exec(u"DELETE FROM TempLabAcc WHERE PRNO = ? AND TmpRNDT = ? AND CompN = ?"_s,
+        {mrNumber, tag, m_computer});
+    Renumber(m_db, u"TempLabAcc"_s, u"SNO"_s, u"PRNO = ? AND CompN = ?"_s, {mrNumber, m_computer});
+    transaction.commit();
+}
+
+void LabOrders::clearLines()
+{
+    m_db.exec(u"DELETE FROM TempLabAcc WHERE CompN = ?"_s, {m_computer});
+}
+
+void LabOrders::reload(const QString &mrNumber, qint64 invoice)
+{
+    Transaction transaction(m_db);
+    clearLines();
+    QSqlQuery postings = m_db.exec(
+        u"SELECT PAccount.ACTNo, PAccount.Code, PAccount.Details, PAccount.Amount, "
+        "PAccount.Disc, PAccount.AmountIn, TMain.SNO, PAccount.SnId, PAccount.Prints, "
+        "PAccount.TmpRNDT, TestSpecimen.Specimen FROM PAccount LEFT OUTER JOIN TestSpecimen ON "
+        "PAccount.Code = TestSpecimen.Code AND PAccount.LabNo = TestSpecimen.InvNo "
+        "LEFT OUTER JOIN TMain ON PAccount.Code = TMain.CODE "
+        "WHERE PAccount.PRNo = ? AND PAccount.LOC = 3 AND PAccount.LabNo = ? "
+        "ORDER BY PAccount.SNO"_s,
+        {mrNumber, invoice});
+    QList<QVariantList> rows;
+    while (postings.next()) {
+        QVariantList row;
+        for (int c = 0; c < 11; ++c)
+            row << postings.value(c);
+        rows << row;
+    }
+    qint64 serial = 0;
+    for (const QVariantList &row : std::as_const(rows)) {
+        const QString specimen = row[10].toString().isEmpty() ? u"."_s : row[10].toString();
+        m_db.exec(u"INSERT INTO TempLabAcc (SNO, PRNO, ACTNo, Code, AccTitle, SecID, Price, Disc, "
+                  "Net, CompN, TSNO, SnID, Prints, TmpRNDT, Specimen) "
+                  "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {++serial, mrNumber, row[0], row[1], row[2], row[3], row[4], row[5], m_computer, row[6],
+                row[7], row[8], row[9], specimen});
+    }
+    transaction.commit();
+}
+
+qint64 LabOrders::save(const LabInvoiceOwner &owner, qint64 invoice)
+{
+    Transaction transaction(m_db);
+    const QList<LabLine> onInvoice = lines(owner.mrNumber);
+    const bool saved = isSavedInvoice(invoice, owner.mrNumber);
+    if (onInvoice.isEmpty()) {
+        if (saved) {
+            postLines(owner, invoice, onInvoice);
+            syncResultRows(invoice, onInvoice);
+            syncSpecimens(invoice, onInvoice);
+        }
+        transaction.commit();
+        return invoice;
+    }
+    // A number shown before saving was a preview: the invoice takes its number now.
+    if (!saved)
+        invoice = allocateNumber(m_db, {u"Lab"_s, u"InvNo"_s, {}, {}}, [&](qint64 number) {
+            m_db.exec(u"INSERT INTO Lab (InvNo, PRNo) VALUES (?, ?)"_s, {number, owner.mrNumber});
+        });
+    settleAlerts(invoice, onInvoice);
+    postLines(owner, invoice, onInvoice);
+    writeInvoiceRow(owner, invoice, onInvoice);
+    syncResultRows(invoice, onInvoice);
+    syncSpecimens(invoice, onInvoice);
+    transaction.commit();
+    return invoice;
+}
+
+// The invoice's alerts are now saved ones; an alert of a test taken off again goes. Other
+// invoices' alerts belong to other counters' work and stay.
+void LabOrders::settleAlerts(qint64 invoice, const QList<LabLine> &lines)
+{
+    QStringList codes;
+    for (const LabLine &line : lines)
+        codes << line.code;
+    QVariantList values {invoice};
+    for (const QString &code : std::as_const(codes))
+        values << code;
+    m_db.exec(u"DELETE FROM TestAlert WHERE InvNo = ? AND "_s + notAmong(u"Code"_s, codes.size()),
+        values);
+    m_db.exec(u"UPDATE TestAlert SET Sav = 1 WHERE InvNo = ?"_s, {invoice});
+}
+
+// One posting per line, found again by its tag; postings of lines taken off go.
+void LabOrders::postLines(const LabInvoiceOwner &owner, qint64 invoice, const QList<LabLine> &lines)
+{
+    QSet<QString> kept;
+    for (const LabLine &line : lines)
+        kept.insert(line.tag);
+    QSqlQuery postings =
+        m_db.exec(u"SELECT SNO, TmpRNDT FROM PAccount WHERE PRNo = ? AND LOC = 3 AND LabNo = ?"_s,
+            {owner.mrNumber, invoice});
+    QList<qint64> removed;
+    while (postings.next()) {
+        if (!kept.contains(postings.value(1).toString()))
+            removed << postings.value(0).toLongLong();
+    }
+    for (qint64 sno : std::as_const(removed))
+        m_db.exec(u"DELETE FROM PAccount WHERE SNO = ?"_s, {sno});
+
+    const QDate today = owner.now.date();
+    const QString posting = u"PRNo = ? AND ACTNo = ? AND LOC = 3 AND TmpRNDT = ?"_s;
+    for (const LabLine &line : lines) {
+        const QVariantList key {owner.mrNumber, LabTestAccount, line.tag};
+        const QVariantList values {invoice, today, text(line.price), text(line.discount),
+            text(line.net), text(line.net), line.code, m_computer, owner.user, line.serial,
+            owner.consultant, line.session, line.prints};
+        if (HasRowsWhere(m_db, u"PAccount"_s, u"SNO"_s, posting, key))
+            m_db.exec(u"UPDATE PAccount SET LabNo = ?, Dat = ?, Amount = ?, Disc = ?, "
+                      "AmountIn = ?, AmtRec = ?, Code = ?, CompN = ?, UID = ?, RefNo = ?, "
+                      "DID = ?, SnId = ?, Prints = ? WHERE "_s +
+                    posting,
+                values + key);
+        else
+            m_db.exec(u"INSERT INTO PAccount (LabNo, Dat, Amount, Disc, AmountIn, AmtRec, Code, "
+                      "CompN, UID, RefNo, DID, SnId, Prints, PRNo, ACTNo, TmpRNDT, LOC, "
+                      "Details, RNDT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 3, "
+                      "?, ?)"_s,
+                values + key + QVariantList {line.title, owner.labTag});
+    }
+}
+
+// The invoice's own row, with the totals of its lines.
+void LabOrders::writeInvoiceRow(
+    const LabInvoiceOwner &owner, qint64 invoice, const QList<LabLine> &lines)
+{
+    Decimal billed, discount, net;
+    for (const LabLine &line : lines) {
+        billed += line.price;
+        discount += line.discount;
+        net += line.net;
+    }
+    m_db.exec(u"UPDATE Lab SET PRNo = ?, Specimen = '..', Dat = ?, STime = ?, DID = ?, "
+              "DelDat = ?, BillT = ?, Disc = ?, Rec = ?, Bal = 0, CompN = ?, EDT = 0, UID = ?, "
+              "isDnr = 0, DispName = ? WHERE InvNo = ?"_s,
+        {owner.mrNumber, owner.now.date(), owner.now.toString(u"HH:mm:ss"_s), owner.consultant,
+            owner.now.date(), text(billed), text(discount), text(net), m_computer, owner.user,
+            owner.patientName, invoice});
+}
+
+// Result rows: one per parameter of each ordered test, made when the test is first saved on
+// the invoice and kept from then on with whatever the laboratory wrote in them. Rows of
+// tests taken off go. Rows stored before lines carried their tag are matched by line and code.
+void LabOrders::syncResultRows(qint64 invoice, const QList<LabLine> &lines)
+{
+    QStringList tags;
+    for (const LabLine &line : lines) {
+        m_db.exec(u"UPDATE LabTest SET TmpRNDT = ? WHERE InvNo = ? AND TmpRNDT IS NULL AND "
+                  "SNO = ? AND Code = ?"_s,
+            {line.tag, invoice, line.serial, line.code});
+        tags << line.tag;
+    }
+    QVariantList values {invoice};
+    for (const QString &tag : std::as_const(tags))
+        values << tag;
+    m_db.exec(u"DELETE FROM LabTest WHERE InvNo = ? AND (TmpRNDT IS NULL OR "_s +
+            notAmong(u"TmpRNDT"_s, tags.size()) + u")"_s,
+        values);
+
+    qint64 running = NextNumberWhere(m_db, u"LabTest"_s, u"RnSNO"_s, u"InvNo = ?"_s, {invoice});
+    for (const LabLine &line : lines) {
+        if (CountRecords(m_db, u"LabTest"_s, u"InvNo = ? AND TmpRNDT = ?"_s, {invoice, line.tag}) >
+            0) {
+            // The line number may have moved when another line was taken off.
+            m_db.exec(u"UPDATE LabTest SET SNO = ? WHERE InvNo = ? AND TmpRNDT = ?"_s,
+                {line.serial, invoice, line.tag});
+            continue;
+        }
+        // The test is found by its code: a print-order change since it was added must not
+        // make the line another test.
+        QSqlQuery parameters = m_db.exec(u"SELECT SNO, CODE, HSNO, DSNO, RESULT FROM QTestMain "
+                                         "WHERE CODE = ? ORDER BY HPNo, DPNO, HSNO, DSNO"_s,
+            {line.code});
+        QList<QVariantList> rows;
+        while (parameters.next())
+            rows.append({parameters.value(0), parameters.value(1), parameters.value(2),
+                parameters.value(3), parameters.value(4)});
+        for (const QVariantList &row : std::as_const(rows))
+            m_db.exec(u"INSERT INTO LabTest (RnSNO, SNO, InvNo, TSNO, Code, HSNO, DSNO, Result, "
+                      "Remarks, Prints, PRT, TrackR, TmpRNDT) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '...', ?, 'Y', 0, ?)"_s,
+                {running++, line.serial, invoice, row[0], row[1], row[2], row[3], row[4],
+                    line.prints, line.tag});
+    }
+}
+
+// One specimen per test code of the invoice.
+void LabOrders::syncSpecimens(qint64 invoice, const QList<LabLine> &lines)
+{
+    QStringList codes;
+    for (const LabLine &line : lines) {
+        if (CountRecords(
+                m_db, u"TestSpecimen"_s, u"InvNo = ? AND Code = ?"_s, {invoice, line.code}) == 0)
+            m_db.exec(u"INSERT INTO TestSpecimen (InvNo, Code, Specimen) VALUES (?, ?, ?)"_s,
+                {invoice, line.code, line.specimen});
+        else
+            m_db.exec(u"UPDATE TestSpecimen SET Specimen = ? WHERE InvNo = ? AND Code = ?"_s,
+                {line.specimen, invoice, line.code});
+        codes << line.code;
+    }
+    QVariantList values {invoice};
+    for (const QString &code : std::as_const(codes))
+        values << code;
+    m_db.exec(
+        u"DELETE FROM TestSpecimen WHERE InvNo = ? AND "_s + notAmong(u"Code"_s, codes.size()),
+        values);
+}
+
+std::optional<report::ReportLayout> LabOrders::testsSlip(const QString &mrNumber, qint64 invoice,
+    qint64 patientId, const QList<qint64> &serials, const QDateTime &now)
+{
+    const QString chosen =
+        serials.isEmpty() ? QString() : u" AND sno IN ("_s + placeholders(serials.size()) + u")"_s;
+    QSqlQuery head = m_db.exec(u"SELECT PRNo, Dat, PName, Age, Gender, PContactNo FROM "
+                               "QInvTestPrice WHERE InvNo = ?"_s +
+            chosen,
+        QVariantList {invoice} + asValues(serials));
+    if (!head.next())
+        return std::nullopt;
+    const QLocale c = QLocale::c();
+    report::ReportContext context;
+    context.labelTexts.insert(u"Label12"_s, head.value(0).toString());
+    context.labelTexts.insert(
+        u"Label13"_s, c.toString(storedDate(head.value(1)), u"dd-MMM-yyyy"_s));
+    context.labelTexts.insert(u"Label14"_s,
+        c.toString(now.date(), u"dd-MMM-yyyy"_s) + u" / "_s + now.toString(u"HH:mm:ss"_s));
+    context.labelTexts.insert(u"Label16"_s, head.value(2).toString());
+    context.labelTexts.insert(u"Label17"_s, head.value(3).toString());
+    context.labelTexts.insert(u"Label18"_s, head.value(4).toString());
+    context.labelTexts.insert(u"Label19"_s, head.value(5).toString());
+    context.labelTexts.insert(u"Label20"_s, u"Lab # : "_s + QString::number(invoice));
+    context.labelTexts.insert(u"Label21"_s, u"PID # : "_s + QString::number(patientId));
+    // The slip shows what was saved for the invoice.
+    const QString lineFilter = serials.isEmpty()
+        ? QString()
+        : u" AND RefNo IN ("_s + placeholders(serials.size()) + u")"_s;
+    const bool heading = Session().ReportHeadingFlag;
+    return report::buildReport(m_db, u"rptRecTherm"_s,
+        u"SELECT Details AS AccTitle, AmountIn AS Net FROM PAccount WHERE PRNo = ? AND LOC = 3 "
+        "AND LabNo = ?"_s +
+            lineFilter + u" ORDER BY Details"_s,
+        QVariantList {mrNumber, invoice} + asValues(serials), heading, heading, context);
+}
+
+void LabOrders::countSlipPrint(const QString &mrNumber, const QList<qint64> &serials)
+{
+    Transaction transaction(m_db);
+    const QString chosen =
+        serials.isEmpty() ? QString() : u" AND SNO IN ("_s + placeholders(serials.size()) + u")"_s;
+    const QVariantList values = QVariantList {mrNumber, m_computer} + asValues(serials);
+    m_db.exec(u"UPDATE PAccount SET Prints = Prints + 1 WHERE PRNo = ? AND LOC = 3 AND TmpRNDT "
+              "IN (SELECT TmpRNDT FROM TempLabAcc WHERE PRNO = ? AND CompN = ?"_s +
+            chosen + u")"_s,
+        QVariantList {mrNumber} + values);
+    m_db.exec(u"UPDATE TempLabAcc SET Prints = Prints + 1 WHERE PRNO = ? AND CompN = ?"_s + chosen,
+        values);
+    transaction.commit();
+}
+
+} // namespace vireo
