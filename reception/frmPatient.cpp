@@ -2,6 +2,7 @@
 
 #include "Billing.h"
 #include "DataHelpers.h"
+#include "LabTestTab.h"
 #include "MasterData.h"
 #include "RegistrationPrints.h"
 #include "Settings.h"
@@ -301,7 +302,9 @@ void frmPatient::ClearAll()
             LookupValue(SharedConnection(), u"AccSessions"_s, u"SNID"_s, u"SecID = 1 AND Act = 1"_s)
                 .valueOr(0)
                 .toLongLong();
-        m_tag = Billing::drawTags(SharedConnection()).first();
+        const QStringList tags = Billing::drawTags(SharedConnection());
+        m_tag = tags[0];
+        m_labTag = tags[1];
         fillConsultants();
         previewNumbers();
         m_billMr = m_mrNumber->text();
@@ -309,6 +312,7 @@ void frmPatient::ClearAll()
         chargeConsultantFee();
         applyRights();
     });
+    m_labTab->clearVisit();
 }
 
 void frmPatient::fillConsultants()
@@ -462,6 +466,8 @@ void frmPatient::save()
         applyRights();
         refreshBill();
     });
+    if (m_loaded)
+        m_labTab->visitSaved(labVisit());
 }
 
 void frmPatient::showVisit(const Visit &visit)
@@ -523,10 +529,32 @@ void frmPatient::LoadRecord(qint64 serial, int direction)
             SharedConnection(), u"PAccount"_s, u"RNDT"_s, u"PRNo = ? AND LOC = 4"_s, {m_billMr})
                                 .valueOr(QString())
                                 .toString();
-        m_tag = tag.isEmpty() ? Billing::drawTags(SharedConnection()).first() : tag;
+        const QStringList drawn = Billing::drawTags(SharedConnection());
+        m_tag = tag.isEmpty() ? drawn[0] : tag;
+        const QString labTag = LookupValue(
+            SharedConnection(), u"PAccount"_s, u"RNDT"_s, u"PRNo = ? AND LOC = 3"_s, {m_billMr})
+                                   .valueOr(QString())
+                                   .toString();
+        m_labTag = labTag.isEmpty() ? drawn[1] : labTag;
         applyRights();
         refreshBill();
+        m_labTab->loadVisit(labVisit());
     });
+}
+
+LabVisit frmPatient::labVisit() const
+{
+    LabVisit visit;
+    if (!m_loaded)
+        return visit;
+    visit.mrNumber = m_loaded->mrNumber;
+    visit.patientId = m_loaded->patientId;
+    visit.patientName = m_name->text().trimmed();
+    visit.consultant = m_loaded->details.consultantId;
+    visit.labTag = m_labTag;
+    visit.session = m_session;
+    visit.editable = !m_locked && currentUser().rights.has(kReception, Flag::RSav);
+    return visit;
 }
 
 void frmPatient::browse(int step)
@@ -569,7 +597,7 @@ void frmPatient::applyRights()
     m_next->setEnabled(m_browse < m_lastSerial);
     m_printReceipt->setEnabled(rights.has(kReception, Flag::RRPt));
     // The accounts tab belongs to users who may see account reports.
-    m_billTabs->setTabVisible(1, rights.has(kReception, Flag::RB));
+    m_billTabs->setTabVisible(m_billTabs->indexOf(m_accountsTab), rights.has(kReception, Flag::RB));
     m_printAccounts->setEnabled(rights.has(kReception, Flag::RB));
 }
 
@@ -606,7 +634,17 @@ QWidget *frmPatient::buildBillTabs()
     opdLayout->addLayout(totalRow);
     m_billTabs->addTab(opd, u"OPD"_s);
 
+    m_labTab = new LabTestTab(m_billTabs);
+    m_labTab->setObjectName(u"tabLabTest"_s);
+    m_billTabs->addTab(m_labTab, u"Lab Test"_s);
+    connect(m_labTab, &LabTestTab::ledgerChanged, this, &frmPatient::refreshBill);
+    connect(m_billTabs, &QTabWidget::currentChanged, this, [this] {
+        if (m_billTabs->currentWidget() == m_labTab)
+            m_labTab->focusEntry();
+    });
+
     auto *accounts = new QWidget(m_billTabs);
+    m_accountsTab = accounts;
     m_accountsGrid = new QTableWidget(accounts);
     m_accountsGrid->setObjectName(u"grdAccounts"_s);
     m_accountsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -62,6 +62,7 @@ private:
     void printPrescription();
     void printStatement();
     void commitBill(qint64 serial, const QDate &date, const QString &mrNumber);
+    struct LabVisit labVisit() const;
 
     QLineEdit *m_patientId;
     QLineEdit *m_mrNumber;
@@ -99,6 +100,8 @@ private:
     QRadioButton *m_normalSize = nullptr;
     QRadioButton *m_smallSize = nullptr;
     QPushButton *m_printReceipt = nullptr;
+    class LabTestTab *m_labTab = nullptr;
+    QWidget *m_accountsTab = nullptr;
     QTableWidget *m_accountsGrid = nullptr;
     QLabel *m_netTotal = nullptr;
     QLabel *m_receivedTotal = nullptr;
@@ -108,6 +111,7 @@ private:
     QString m_billMr; // the MR number the bill's scratch lines are kept under
     qint64 m_session = 0; // the open reception session
     QString m_tag; // the consultation postings' document tag
+    QString m_labTag; // the lab postings' document tag
 
     std::optional<Visit> m_loaded; // the saved visit shown
     std::optional<qint64> m_loadedPatient;

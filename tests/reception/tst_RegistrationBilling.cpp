@@ -147,7 +147,7 @@ void tst_RegistrationBilling::withoutTheAccountsRightTheLedgerStaysHidden()
 {
     currentUser().rights.set(2, Flag::RB, false);
     m_screen->ClearAll();
-    QVERIFY(!get<QTabWidget>("tabBill")->isTabVisible(1));
+    QVERIFY(!get<QTabWidget>("tabBill")->isTabVisible(2));
     QVERIFY(!get<QPushButton>("cmdPrintAccounts")->isEnabled());
 }
 
