@@ -4,6 +4,7 @@
 #include "ExpenseBook.h"
 #include "MasterData.h"
 #include "Schema.h"
+#include "TestCatalogue.h"
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,16 @@ void tst_Concurrency::init()
     saveConsultant(db(), {2, u"DR ALI"_s, 1, u"Physician"_s, {}, {}, 500, true}, SaveAs::New);
     saveChargeHead(db(),
         {ChargeKind::GeneralCharges, std::nullopt, u"File"_s, *Decimal::parse(u"50"_s), true});
+    // The two tests every visit orders: a count of two parameters and a one-line test.
+    TestCatalogue catalogue(db());
+    catalogue.saveReportHeading(1, u"Pathology"_s);
+    catalogue.saveSinglePageTest(
+        {u"CBC"_s, u"Blood Count"_s, Decimal::fromInt(300), TestKind::A, 1, 0});
+    const int heading = catalogue.addHeading(u"CBC"_s, u"Blood"_s);
+    catalogue.addParameter(u"CBC"_s, heading, u"Haemoglobin"_s, u"g/dl"_s, u"."_s, u"12-16"_s);
+    catalogue.addParameter(u"CBC"_s, heading, u"WBC"_s, u"/ul"_s, u"."_s, u"4000-11000"_s);
+    catalogue.saveSingleLineTest(
+        {u"GLU"_s, u"Glucose"_s, Decimal::fromInt(150), TestKind::C, 1, 0}, {u"mg/dl"_s, {}, {}});
 }
 
 void tst_Concurrency::cleanup()
@@ -77,16 +88,33 @@ void tst_Concurrency::checkEveryVisitIsWhole()
     QCOMPARE(count(u"SELECT COUNT(*) FROM (SELECT DISTINCT DID, RgDate, DSNo FROM PHistory) t"_s),
         visits);
     QCOMPARE(count(u"SELECT COUNT(*) FROM Patients"_s), visits);
-    // Every visit has exactly its fee and its default charge, and nothing else.
+    // Every visit has exactly its fee and its default charge, and its two lab tests.
     QCOMPARE(count(u"SELECT COUNT(*) FROM PHistory WHERE (SELECT COUNT(*) FROM PAccount "
                    "WHERE PAccount.PRNo = PHistory.PRNo AND PAccount.LOC = 4) <> 2"_s),
         0);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM PHistory WHERE (SELECT COUNT(*) FROM PAccount "
+                   "WHERE PAccount.PRNo = PHistory.PRNo AND PAccount.LOC = 3) <> 2"_s),
+        0);
+    // One lab invoice a visit, no number shared, each with one result row per parameter
+    // and one specimen per test.
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Lab"_s), visits);
+    QCOMPARE(count(u"SELECT COUNT(DISTINCT PRNo) FROM Lab"_s), visits);
+    QCOMPARE(count(u"SELECT COUNT(DISTINCT LabNo) FROM PAccount WHERE LOC = 3"_s), visits);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Lab WHERE (SELECT COUNT(*) FROM LabTest "
+                   "WHERE LabTest.InvNo = Lab.InvNo) <> 3 OR (SELECT COUNT(*) FROM TestSpecimen "
+                   "WHERE TestSpecimen.InvNo = Lab.InvNo) <> 2"_s),
+        0);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM PAccount WHERE LOC = 3 AND LabNo NOT IN "
+                   "(SELECT InvNo FROM Lab WHERE Lab.PRNo = PAccount.PRNo)"_s),
+        0);
     QCOMPARE(
         count(u"SELECT COUNT(*) FROM PAccount WHERE PRNo NOT IN (SELECT PRNo FROM PHistory)"_s), 0);
-    // The ledger adds up to what was billed: 550 a visit, all of it received.
+    // The ledger adds up to what was billed: 550 a visit at the counter and 450 of lab
+    // tests, all of it received.
     const Decimal billed = SumQueryValue(db(), u"SELECT AmountIn FROM PAccount"_s);
     const Decimal received = SumQueryValue(db(), u"SELECT AmtRec FROM PAccount"_s);
-    QCOMPARE(billed, Decimal::fromInt(550 * visits));
+    QCOMPARE(billed, Decimal::fromInt(1000 * visits));
+    QCOMPARE(SumQueryValue(db(), u"SELECT BillT FROM Lab"_s), Decimal::fromInt(450 * visits));
     QCOMPARE(received, billed);
 }
 
@@ -107,7 +135,7 @@ void tst_Concurrency::countersRegisteringAtOnceNeverCollide()
     QCOMPARE(CountRecords(db(), u"PHistory"_s, {}), counters * visitsEach);
     for (int c = 1; c <= counters; ++c)
         QCOMPARE(CountRecords(db(), u"PAccount"_s, u"CompN = ?"_s, {u"COUNTER%1"_s.arg(c)}),
-            2 * visitsEach);
+            4 * visitsEach);
     checkEveryVisitIsWhole();
 }
 

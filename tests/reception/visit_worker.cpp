@@ -1,8 +1,10 @@
 // A reception counter that registers visits as fast as it can: each visit with the
-// consultant's fee and the default charges, saved with its bill in one transaction, by the
-// same logic the registration screen calls.
+// consultant's fee, the default charges and a lab order of two tests (CBC and GLU), saved
+// with its bill and its lab invoice in one transaction, by the same logic the registration
+// screen calls.
 // Usage: visit_worker URL COUNT   (the workstation's name comes from VIREO_COMPUTER_NAME)
 #include "Billing.h"
+#include "LabOrders.h"
 #include "Registration.h"
 #include "Workstation.h"
 
@@ -23,6 +25,7 @@ int main(int argc, char *argv[])
         db.open(ConnectionUrl::parse(args[1]));
         Registration registration(db, computer);
         Billing billing(db, computer);
+        LabOrders lab(db, computer);
         const QDate today = QDate::currentDate();
         for (int i = 0; i < args[2].toInt(); ++i) {
             const QString preview = registration.previewMrNumber(today);
@@ -34,10 +37,19 @@ int main(int argc, char *argv[])
             visit.date = today;
             visit.departmentId = 1;
             visit.consultantId = 1 + i % 2;
-            const QString tag = Billing::drawTags(db).first();
+            const QStringList tags = Billing::drawTags(db);
             registration.saveNewVisit(std::nullopt, patient, visit, 0, [&](const SavedVisit &s) {
                 billing.renumber(preview, s.mrNumber);
-                billing.commit(s.serial, today, s.mrNumber, visit.consultantId, 0, tag);
+                billing.commit(s.serial, today, s.mrNumber, visit.consultantId, 0, tags[0]);
+                lab.clearLines();
+                const qint64 invoice = lab.previewInvoice();
+                for (const FoundTest &test :
+                    lab.findTests(QStringLiteral("CBC")) + lab.findTests(QStringLiteral("GLU")))
+                    lab.addLine(s.mrNumber, invoice,
+                        {test.code, test.name, test.price, Decimal(), QStringLiteral("Blood")}, 1);
+                lab.save({s.mrNumber, visit.consultantId, 0, tags[1], patient.name,
+                             QDateTime::currentDateTime()},
+                    invoice);
             });
         }
     } catch (const DbError &error) {
