@@ -20,6 +20,7 @@
 #include "frmPatient.h"
 #include "frmPrinter.h"
 #include "frmSubAcc.h"
+#include "frmTestEntry.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -278,6 +279,8 @@ void MainWindow::open(const QString &screen)
         showDialog(new frmDepartment(this));
     } else if (screen == u"frmConsultants"_s) {
         showDialog(new frmConsultants(this));
+    } else if (screen == u"frmTestEntry"_s) {
+        showScreen<frmTestEntry>(u"frmTestEntry"_s);
     } else if (screen == u"frmPatient"_s) {
         showScreen<frmPatient>(u"frmPatient"_s);
     } else if (screen == u"frmExp"_s) {

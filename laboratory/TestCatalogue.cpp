@@ -42,6 +42,46 @@ std::optional<CatalogueTest> TestCatalogue::load(const QString &code)
         row.value(5).toLongLong()};
 }
 
+bool TestCatalogue::hasReportHeading(const QString &code)
+{
+    return HasRows(m_db,
+        u"SELECT TMain.CODE FROM TMain INNER JOIN TestRepHeading ON TMain.HID = "
+        "TestRepHeading.HID WHERE TMain.CODE = ?"_s,
+        {code});
+}
+
+std::optional<SingleLineDetails> TestCatalogue::singleLineDetails(const QString &code)
+{
+    QSqlQuery row = m_db.exec(
+        u"SELECT UNIT, RESULT, Range FROM TDes WHERE CODE = ? ORDER BY HSNO, DSNO"_s, {code});
+    if (!row.next())
+        return std::nullopt;
+    return SingleLineDetails {
+        row.value(0).toString(), row.value(1).toString(), row.value(2).toString()};
+}
+
+QList<HeadingRow> TestCatalogue::headings(const QString &code)
+{
+    QList<HeadingRow> rows;
+    QSqlQuery query = m_db.exec(
+        u"SELECT HSNO, HEADING, HPNo FROM THeading WHERE CODE = ? ORDER BY HPNo, HSNO"_s, {code});
+    while (query.next())
+        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt()});
+    return rows;
+}
+
+QList<ParameterRow> TestCatalogue::parameters(const QString &code, int heading)
+{
+    QList<ParameterRow> rows;
+    QSqlQuery query = m_db.exec(u"SELECT DSNO, DES, UNIT, RESULT, Range, DPNO FROM TDes "
+                                "WHERE CODE = ? AND HSNO = ? ORDER BY DPNO, DSNO"_s,
+        {code, heading});
+    while (query.next())
+        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+            query.value(3).toString(), query.value(4).toString(), query.value(5).toInt()});
+    return rows;
+}
+
 qint64 TestCatalogue::saveSinglePageTest(const CatalogueTest &test)
 {
     const QVariantList values {
@@ -254,6 +294,28 @@ std::pair<QString, QVariantList> TestCatalogue::testListQuery(
         values << kindLetter(*kind);
     }
     return {sql + u" ORDER BY NAME"_s, values};
+}
+
+std::pair<QString, QVariantList> TestCatalogue::printOrderQuery(
+    const QString &text, std::optional<TestKind> kind) const
+{
+    auto [sql, values] = testListQuery(SearchBy::Name, text, kind);
+    sql.replace(u" ORDER BY NAME"_s, u" ORDER BY SNO, NAME"_s);
+    return {sql, values};
+}
+
+std::pair<QString, QVariantList> TestCatalogue::singleLineListQuery(const QString &nameStart) const
+{
+    QString sql = u"SELECT TestRepHeading.HID, TestRepHeading.HeadName, TMain.SNO, TMain.CODE, "
+                  "TMain.NAME, TMain.POP FROM TMain INNER JOIN TestRepHeading ON TMain.HID = "
+                  "TestRepHeading.HID WHERE TMain.POP IN ('C', 'D')"_s;
+    QVariantList values;
+    if (!nameStart.trimmed().isEmpty()) {
+        sql += u" AND "_s + m_db.dialect().likePredicate(u"TMain.NAME"_s);
+        values << Dialect::prefixPattern(nameStart.trimmed());
+    }
+    return {sql + u" ORDER BY TestRepHeading.HID, TestRepHeading.HeadName, TMain.SNO, TMain.CODE"_s,
+        values};
 }
 
 std::pair<QString, QVariantList> TestCatalogue::headingTestsQuery(

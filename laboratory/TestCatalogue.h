@@ -36,6 +36,23 @@ struct SingleLineDetails
     QString range; // "." when left empty
 };
 
+struct HeadingRow
+{
+    int number = 0; // HSNO
+    QString text;
+    int position = 0; // HPNo
+};
+
+struct ParameterRow
+{
+    int number = 0; // DSNO
+    QString name;
+    QString unit;
+    QString initialResult;
+    QString range;
+    int position = 0; // DPNO
+};
+
 class TestCatalogue
 {
 public:
@@ -43,6 +60,13 @@ public:
 
     qint64 nextSerial();
     std::optional<CatalogueTest> load(const QString &code);
+    // Whether the test's report heading exists: a test without one cannot be opened.
+    bool hasReportHeading(const QString &code);
+    // The unit, initial result and range of a single-line test's one parameter.
+    std::optional<SingleLineDetails> singleLineDetails(const QString &code);
+    // A single-page test's headings and one heading's parameters, in print order.
+    QList<HeadingRow> headings(const QString &code);
+    QList<ParameterRow> parameters(const QString &code, int heading);
 
     // Saves a single-page test's own row (a new test is numbered at save). Its headings and
     // parameters are kept. Returns the print-order number.
@@ -81,6 +105,11 @@ public:
     enum class SearchBy { Code, Name };
     std::pair<QString, QVariantList> testListQuery(
         SearchBy by, const QString &text, std::optional<TestKind> kind) const;
+    // The print-order list: names containing the text, optionally of one kind, by print order.
+    std::pair<QString, QVariantList> printOrderQuery(
+        const QString &text, std::optional<TestKind> kind) const;
+    // Single-line tests with their report heading; names starting with the text.
+    std::pair<QString, QVariantList> singleLineListQuery(const QString &nameStart) const;
     // Tests printed under a report heading, or all the others; names starting with the text.
     std::pair<QString, QVariantList> headingTestsQuery(
         qint64 heading, bool underHeading, const QString &nameStart) const;
