@@ -171,6 +171,22 @@ Decimal LabOrders::total(const QString &mrNumber)
         m_db, u"SELECT Net FROM TempLabAcc WHERE PRNO = ? AND CompN = ?"_s, {mrNumber, m_computer});
 }
 
+DiscountResult LabOrders::setDiscount(
+    const QString &mrNumber, const QString &tag, const Decimal &discount, qint64 session)
+{
+    const QString line = u"PRNO = ? AND TmpRNDT = ? AND CompN = ?"_s;
+    const QVariantList key {mrNumber, tag, m_computer};
+    QSqlQuery row = m_db.exec(u"SELECT Price, SnID FROM TempLabAcc WHERE "_s + line, key);
+    if (!row.next() || row.value(1).toLongLong() != session)
+        return DiscountResult::OtherSession;
+    const Decimal price = money(row.value(0));
+    if (price < discount)
+        return DiscountResult::TooLarge;
+    m_db.exec(u"UPDATE TempLabAcc SET Disc = ?, Net = ? WHERE "_s + line,
+        QVariantList {text(discount), text(price - discount)} + key);
+    return DiscountResult::Changed;
+}
+
 std::optional<QString> LabOrders::deleteRefusal(
     const QString &mrNumber, const QString &tag, qint64 session)
 {

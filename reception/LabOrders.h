@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Billing.h"
 #include "Decimal.h"
 #include "db/Database.h"
 #include "report/ReportLayout.h"
@@ -83,6 +84,9 @@ public:
     LabLine addLine(const QString &mrNumber, qint64 invoice, const LabEntry &entry, qint64 session);
     QList<LabLine> lines(const QString &mrNumber);
     Decimal total(const QString &mrNumber);
+    // A discount typed in the grid on a line of this session; the posting follows at save.
+    DiscountResult setDiscount(
+        const QString &mrNumber, const QString &tag, const Decimal &discount, qint64 session);
 
     // The reason a line may not be taken off (another session, results entered), or none.
     std::optional<QString> deleteRefusal(

@@ -31,6 +31,7 @@ namespace {
 constexpr int kReception = 2;
 constexpr int TagRole = Qt::UserRole;
 constexpr int SerialRole = Qt::UserRole + 1;
+constexpr int DiscountColumn = 5;
 
 const QStringList Specimens {u"."_s, u"Urine"_s, u"Blood"_s};
 
@@ -89,7 +90,8 @@ void LabTestTab::build()
     m_grid->setHorizontalHeaderLabels(
         {u"ACTNo"_s, u"Code"_s, u"AccTitle"_s, u"Specimen"_s, u"Price"_s, u"Disc"_s, u"Net"_s});
     m_grid->verticalHeader()->hide();
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+        QAbstractItemView::AnyKeyPressed);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
@@ -164,6 +166,7 @@ void LabTestTab::build()
             m_code->setFocus();
     });
     connect(m_pickList, &QTableWidget::cellDoubleClicked, this, &LabTestTab::pickFromList);
+    connect(m_grid, &QTableWidget::itemChanged, this, &LabTestTab::discountEdited);
     connect(m_add, &QPushButton::clicked, this, &LabTestTab::addTest);
     connect(m_clearEntry, &QPushButton::clicked, this, &LabTestTab::clearEntry);
     connect(m_newInvoice, &QPushButton::clicked, this, &LabTestTab::newInvoice);
@@ -420,6 +423,10 @@ void LabTestTab::refresh()
         lines = lab.lines(m_visit.mrNumber);
         total = lab.total(m_visit.mrNumber);
     });
+    // Discounts are typed on the lines of this session of a loaded, unlocked visit, by users
+    // allowed to.
+    const bool discounts = m_visit.editable && granted(Flag::rA);
+    m_refreshing = true;
     m_grid->setRowCount(int(lines.size()));
     for (int row = 0; row < lines.size(); ++row) {
         const LabLine &line = lines[row];
@@ -429,11 +436,35 @@ void LabTestTab::refresh()
             auto *item = new QTableWidgetItem(cells[c]);
             item->setData(TagRole, line.tag);
             item->setData(SerialRole, line.serial);
+            const bool editable =
+                c == DiscountColumn && discounts && line.session == m_visit.session;
+            item->setFlags(editable ? item->flags() | Qt::ItemIsEditable
+                                    : item->flags() & ~Qt::ItemIsEditable);
             m_grid->setItem(row, c, item);
         }
     }
+    m_refreshing = false;
     m_total->setText(total.toString(0));
     applyRights();
+}
+
+void LabTestTab::discountEdited(QTableWidgetItem *item)
+{
+    if (m_refreshing || item->column() != DiscountColumn)
+        return;
+    const auto discount = Decimal::parse(item->text().isEmpty() ? u"0"_s : item->text());
+    DiscountResult result = DiscountResult::OtherSession;
+    if (discount && *discount >= Decimal())
+        runCommand([&] {
+            result = orders().setDiscount(
+                m_visit.mrNumber, item->data(TagRole).toString(), *discount, m_visit.session);
+        });
+    if (result == DiscountResult::TooLarge)
+        Messages::instance().critical(u"Extra L Disc"_s, ExtraDiscountText);
+    if (result == DiscountResult::Changed)
+        m_saved = false;
+    // A refused discount goes back to what it was; an accepted one shows its new net.
+    QMetaObject::invokeMethod(this, &LabTestTab::refresh, Qt::QueuedConnection);
 }
 
 void LabTestTab::fillInvoiceList()

@@ -10,6 +10,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class QToolButton;
 
 namespace vireo {
@@ -69,6 +70,7 @@ private:
     void save();
     void print(bool selectedOnly);
     void refresh();
+    void discountEdited(QTableWidgetItem *item);
     void fillInvoiceList();
     void applyRights();
     void showInvoice(qint64 invoice);
@@ -93,6 +95,7 @@ private:
 
     LabVisit m_visit;
     bool m_saved = false;
+    bool m_refreshing = false;
 };
 
 inline const QString SaveBeforePrintText =

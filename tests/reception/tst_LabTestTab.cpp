@@ -38,6 +38,7 @@ private slots:
     void twoTestsOrderedSavedAndPrintedFromTheKeyboard();
     void refusalsAndQuestions();
     void aLoadedVisitShowsItsInvoice();
+    void discountsAreTypedInTheGrid();
 
 private:
     template<typename T> T *get(const char *name) { return requireChild<T>(m_screen.get(), name); }
@@ -249,6 +250,31 @@ void tst_LabTestTab::aLoadedVisitShowsItsInvoice()
     m_messages->shown.clear();
     printWith(u"Print All"_s);
     QCOMPARE(m_messages->shown.last().title, u"Printer"_s);
+}
+
+void tst_LabTestTab::discountsAreTypedInTheGrid()
+{
+    saveVisit();
+    typeCode(u"CBC"_s);
+    get<QPushButton>("cmdAddTest")->click();
+    auto *grid = get<QTableWidget>("grdLab");
+    QVERIFY(!(grid->item(0, 4)->flags() & Qt::ItemIsEditable)); // only the discount
+    QVERIFY(grid->item(0, 5)->flags() & Qt::ItemIsEditable);
+    grid->item(0, 5)->setText(u"700"_s);
+    QCOMPARE(m_messages->shown.last().title, u"Extra L Disc"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Extra Large Discount."_s);
+    QTRY_COMPARE(grid->item(0, 5)->text(), u"0"_s);
+    grid->item(0, 5)->setText(u"100"_s);
+    QTRY_COMPARE(grid->item(0, 6)->text(), u"500"_s);
+    QCOMPARE(get<QLabel>("lblLabTotal")->text(), u"500"_s);
+    get<QPushButton>("cmdSaveLab")->click();
+    QCOMPARE(SumQueryValue(db(), u"SELECT AmountIn FROM PAccount WHERE LOC = 3"_s),
+        Decimal::fromInt(500));
+
+    // Without the discount right the column takes nothing.
+    currentUser().rights.set(2, Flag::rA, false);
+    m_screen->LoadRecord(1, 0);
+    QVERIFY(!(grid->item(0, 5)->flags() & Qt::ItemIsEditable));
 }
 
 QTEST_MAIN(tst_LabTestTab)
