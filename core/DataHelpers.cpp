@@ -42,6 +42,12 @@ QVariant LookupResult::valueOr(const QVariant &previous) const
     return m_state == State::NoRow ? previous : m_value;
 }
 
+QDate StoredDate(const QVariant &value)
+{
+    return value.toDate().isValid() ? value.toDate()
+                                    : QDate::fromString(value.toString().left(10), Qt::ISODate);
+}
+
 qint64 ToWholeNumber(const QVariant &value)
 {
     const auto number = Decimal::fromVariant(value);

@@ -3,6 +3,7 @@
 #include "Decimal.h"
 #include "db/Database.h"
 
+#include <QDate>
 #include <QVariant>
 
 #include <array>
@@ -43,6 +44,9 @@ using SharedValueArray = std::array<QVariant, 10>;
 
 // A value read from the database as a whole number: nearest integer, ties to even.
 qint64 ToWholeNumber(const QVariant &value);
+
+// A date column's value: a date on PostgreSQL, ISO text on SQLite.
+QDate StoredDate(const QVariant &value);
 
 LookupResult LookupValue(Database &db, const QString &table, const QString &field,
     const QString &criteria, const QVariantList &values = {});

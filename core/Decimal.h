@@ -45,4 +45,15 @@ private:
     qint64 m_units = 0;
 };
 
+// A stored amount; null or unreadable counts as 0.
+inline Decimal moneyOrZero(const QVariant &value)
+{
+    return Decimal::fromVariant(value).value_or(Decimal());
+}
+// An amount as it is bound into a money column.
+inline QString storedMoney(const Decimal &value)
+{
+    return value.toString(4);
+}
+
 } // namespace vireo

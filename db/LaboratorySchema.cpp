@@ -82,28 +82,14 @@ const std::pair<QString, QString> kLabOrderViews[] = {
 
 void createLabOrderObjects(Database &db, bool ignoreErrors)
 {
-    for (const QString &statement : labOrderStatements(db.dialect())) {
-        try {
-            db.exec(statement);
-        } catch (const DbError &) {
-            if (!ignoreErrors)
-                throw;
-        }
-    }
+    runStatements(db, labOrderStatements(db.dialect()), ignoreErrors);
     for (const auto &[name, sql] : kLabOrderViews)
         createViewChecked(db, name, sql, ignoreErrors);
 }
 
 void createLaboratoryTables(Database &db, bool ignoreErrors)
 {
-    for (const QString &statement : statements(db.dialect())) {
-        try {
-            db.exec(statement);
-        } catch (const DbError &) {
-            if (!ignoreErrors)
-                throw;
-        }
-    }
+    runStatements(db, statements(db.dialect()), ignoreErrors);
     for (const auto &[name, sql] : kViews)
         createViewChecked(db, name, sql, ignoreErrors);
 }

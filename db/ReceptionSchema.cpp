@@ -124,14 +124,7 @@ void createReceptionTables(Database &db, bool ignoreErrors)
     for (const auto &[table, column] : {std::pair {u"Patients"_s, u"PName"_s},
              std::pair {u"Patients"_s, u"PContactNo"_s}, std::pair {u"Patients"_s, u"CNIC"_s}})
         statements << d.searchIndexes(table, column);
-    for (const QString &statement : std::as_const(statements)) {
-        try {
-            db.exec(statement);
-        } catch (const DbError &) {
-            if (!ignoreErrors)
-                throw;
-        }
-    }
+    runStatements(db, statements, ignoreErrors);
     createViewChecked(db, u"QPatientRecord"_s, kPatientRecord, ignoreErrors);
 }
 

@@ -19,4 +19,16 @@ void createViewChecked(
     }
 }
 
+void runStatements(Database &db, const QStringList &statements, bool ignoreErrors)
+{
+    for (const QString &statement : statements) {
+        try {
+            db.exec(statement);
+        } catch (const DbError &) {
+            if (!ignoreErrors)
+                throw;
+        }
+    }
+}
+
 } // namespace vireo::schema

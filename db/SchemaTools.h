@@ -10,4 +10,7 @@ namespace vireo::schema {
 void createViewChecked(
     Database &db, const QString &name, const QString &createSql, bool ignoreErrors);
 
+// Runs a schema step's statements in order; with `ignoreErrors` one that fails is left out.
+void runStatements(Database &db, const QStringList &statements, bool ignoreErrors);
+
 } // namespace vireo::schema

@@ -518,11 +518,8 @@ void frmTestEntry::resetAll()
     m_pageKind->addItems(PageKinds);
     m_lineKind->clear();
     m_lineKind->addItems(LineKinds);
+    fillHeadingBoxes();
     runCommand([this] {
-        Database &db = SharedConnection();
-        const QString headings = u"SELECT HID, HeadName FROM TestRepHeading ORDER BY HID"_s;
-        for (QComboBox *list : {m_reportHeading, m_lineHeading, m_testHeading})
-            FillList(db, headings, {}, list, true, false);
         const QString next = QString::number(catalogue().nextSerial());
         m_serial->setText(next);
         m_lineSerial->setText(next);
@@ -942,6 +939,11 @@ void frmTestEntry::saveReportHeading()
     }
     runCommand([&] { catalogue().saveReportHeading(id, m_headName->text()); });
     fillHeadingLists();
+    fillHeadingBoxes();
+}
+
+void frmTestEntry::fillHeadingBoxes()
+{
     runCommand([this] {
         const QString headings = u"SELECT HID, HeadName FROM TestRepHeading ORDER BY HID"_s;
         for (QComboBox *list : {m_reportHeading, m_lineHeading, m_testHeading})

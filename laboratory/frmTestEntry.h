@@ -70,6 +70,7 @@ private:
     void showTestDetails();
     void deleteListedTest();
     void fillHeadingLists();
+    void fillHeadingBoxes();
     void fillHeadingTests();
     void newReportHeading();
     void saveReportHeading();

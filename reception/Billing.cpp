@@ -8,20 +8,6 @@ namespace vireo {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-Decimal money(const QVariant &value)
-{
-    return Decimal::fromVariant(value).value_or(Decimal());
-}
-
-QString text(const Decimal &value)
-{
-    return value.toString(4);
-}
-
-} // namespace
-
 Billing::Billing(Database &db, const QString &computerName)
     : m_db(db)
     , m_computer(computerName)
@@ -76,9 +62,9 @@ void Billing::setConsultantFee(const QString &mrNumber, const Decimal &fee, qint
         m_db.exec(u"INSERT INTO TempAcc (PRNO, ACTNo, AccTitle, Details, SecID, Price, Disc, Net, "
                   "CompN, AccTID, SnID) VALUES (?, 113, 'Doctor Fee', 'Doctor Fee', 4, ?, 0, ?, "
                   "?, 113, ?)"_s,
-            {mrNumber, text(fee), text(fee), m_computer, session});
+            {mrNumber, storedMoney(fee), storedMoney(fee), m_computer, session});
     m_db.exec(u"UPDATE TempAcc SET Price = ? WHERE SnID = ? AND "_s + mine,
-        {text(fee), session, m_computer, mrNumber});
+        {storedMoney(fee), session, m_computer, mrNumber});
     m_db.exec(u"UPDATE TempAcc SET Net = Price - Disc WHERE SnID = ? AND "_s + mine,
         {session, m_computer, mrNumber});
     dropZeroPriceLines();
@@ -107,8 +93,8 @@ QList<BillLine> Billing::lines(const QString &mrNumber)
         {mrNumber, m_computer});
     while (rows.next())
         result.append({rows.value(0).toInt(), rows.value(1).toLongLong(), rows.value(2).toString(),
-            rows.value(3).toString(), money(rows.value(4)), money(rows.value(5)),
-            money(rows.value(6)), rows.value(7).toLongLong()});
+            rows.value(3).toString(), moneyOrZero(rows.value(4)), moneyOrZero(rows.value(5)),
+            moneyOrZero(rows.value(6)), rows.value(7).toLongLong()});
     return result;
 }
 
@@ -128,11 +114,11 @@ DiscountResult Billing::setDiscount(const QString &mrNumber, int account, qint64
         return DiscountResult::OtherSession;
     if (row.value(1).toLongLong() != currentSession)
         return DiscountResult::OtherSession;
-    const Decimal price = money(row.value(0));
+    const Decimal price = moneyOrZero(row.value(0));
     if (price < discount)
         return DiscountResult::TooLarge;
     m_db.exec(u"UPDATE TempAcc SET Disc = ?, Net = ? WHERE "_s + line,
-        QVariantList {text(discount), text(price - discount)} + key);
+        QVariantList {storedMoney(discount), storedMoney(price - discount)} + key);
     return DiscountResult::Changed;
 }
 
@@ -144,8 +130,9 @@ void Billing::commit(qint64 visitSerial, const QDate &visitDate, const QString &
     QStringList kept;
     for (const BillLine &line : bill) {
         const QVariantList key {visitSerial, line.account, line.head};
-        const QVariantList values {u"OPD"_s, consultant, text(line.price), text(line.discount),
-            text(line.net), text(line.net), m_computer, user, line.session};
+        const QVariantList values {u"OPD"_s, consultant, storedMoney(line.price),
+            storedMoney(line.discount), storedMoney(line.net), storedMoney(line.net), m_computer,
+            user, line.session};
         if (HasRowsWhere(m_db, u"PAccount"_s, u"SNO"_s, posting, key)) {
             m_db.exec(u"UPDATE PAccount SET Code = ?, DID = ?, Amount = ?, Disc = ?, AmountIn = ?, "
                       "AmtRec = ?, CompN = ?, UID = ?, SnId = ? WHERE "_s +
@@ -181,12 +168,9 @@ QList<LedgerRow> Billing::ledger(const QString &mrNumber)
                                 "FROM PAccount WHERE PRNo = ? ORDER BY SNO"_s,
         {mrNumber});
     while (query.next()) {
-        const QVariant date = query.value(1);
-        rows.append({query.value(0).toLongLong(),
-            date.toDate().isValid() ? date.toDate()
-                                    : QDate::fromString(date.toString().left(10), Qt::ISODate),
-            query.value(2).toString(), money(query.value(3)), money(query.value(4)),
-            money(query.value(5)), money(query.value(6))});
+        rows.append({query.value(0).toLongLong(), StoredDate(query.value(1)),
+            query.value(2).toString(), moneyOrZero(query.value(3)), moneyOrZero(query.value(4)),
+            moneyOrZero(query.value(5)), moneyOrZero(query.value(6))});
     }
     return rows;
 }

@@ -18,22 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Decimal money(const QVariant &value)
-{
-    return Decimal::fromVariant(value).value_or(Decimal());
-}
-
-QString text(const Decimal &value)
-{
-    return value.toString(4);
-}
-
-QDate storedDate(const QVariant &value)
-{
-    return value.toDate().isValid() ? value.toDate()
-                                    : QDate::fromString(value.toString().left(10), Qt::ISODate);
-}
-
 // "?, ?, ?" for a list bound to an IN clause.
 QString placeholders(qsizetype count)
 {
@@ -72,7 +56,7 @@ QList<FoundTest> LabOrders::findTests(const QString &typed)
         {typed, Dialect::prefixPattern(typed)});
     while (rows.next())
         found.append({rows.value(0).toLongLong(), rows.value(1).toString(),
-            rows.value(2).toString(), money(rows.value(3))});
+            rows.value(2).toString(), moneyOrZero(rows.value(3))});
     return found;
 }
 
@@ -128,7 +112,7 @@ LabLine LabOrders::addLine(
     line.code = entry.code;
     line.title = entry.name;
     line.specimen = entry.specimen.trimmed().isEmpty() ? u"."_s : entry.specimen;
-    line.price = Decimal::fromInt(ToWholeNumber(text(entry.price)));
+    line.price = Decimal::fromInt(ToWholeNumber(storedMoney(entry.price)));
     line.discount = entry.discount;
     line.net = line.price - line.discount;
     line.session = session;
@@ -137,9 +121,9 @@ LabLine LabOrders::addLine(
     m_db.exec(u"INSERT INTO TempLabAcc (SNO, PRNO, ACTNo, AccTitle, Code, SecID, Price, Disc, "
               "Net, CompN, TSNO, SnID, Prints, TmpRNDT, Specimen) "
               "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, 0, ?, ?)"_s,
-        {line.serial, mrNumber, LabTestAccount, line.title, line.code, text(line.price),
-            text(line.discount), text(line.net), m_computer, testSerial, session, line.tag,
-            line.specimen});
+        {line.serial, mrNumber, LabTestAccount, line.title, line.code, storedMoney(line.price),
+            storedMoney(line.discount), storedMoney(line.net), m_computer, testSerial, session,
+            line.tag, line.specimen});
     // The laboratory may be working on the invoice already: tell it of the new test.
     if (isSavedInvoice(invoice, mrNumber))
         m_db.exec(u"INSERT INTO TestAlert (InvNo, PRNo, Code, SNO, TestName, Sav) "
@@ -159,8 +143,8 @@ QList<LabLine> LabOrders::lines(const QString &mrNumber)
         {mrNumber, m_computer});
     while (rows.next())
         result.append({rows.value(0).toLongLong(), rows.value(1).toString(),
-            rows.value(2).toString(), rows.value(3).toString(), money(rows.value(4)),
-            money(rows.value(5)), money(rows.value(6)), rows.value(7).toLongLong(),
+            rows.value(2).toString(), rows.value(3).toString(), moneyOrZero(rows.value(4)),
+            moneyOrZero(rows.value(5)), moneyOrZero(rows.value(6)), rows.value(7).toLongLong(),
             rows.value(8).toInt(), rows.value(9).toString()});
     return result;
 }
@@ -179,11 +163,11 @@ DiscountResult LabOrders::setDiscount(
     QSqlQuery row = m_db.exec(u"SELECT Price, SnID FROM TempLabAcc WHERE "_s + line, key);
     if (!row.next() || row.value(1).toLongLong() != session)
         return DiscountResult::OtherSession;
-    const Decimal price = money(row.value(0));
+    const Decimal price = moneyOrZero(row.value(0));
     if (price < discount)
         return DiscountResult::TooLarge;
     m_db.exec(u"UPDATE TempLabAcc SET Disc = ?, Net = ? WHERE "_s + line,
-        QVariantList {text(discount), text(price - discount)} + key);
+        QVariantList {storedMoney(discount), storedMoney(price - discount)} + key);
     return DiscountResult::Changed;
 }
 
@@ -312,9 +296,9 @@ void LabOrders::postLines(const LabInvoiceOwner &owner, qint64 invoice, const QL
     const QString posting = u"PRNo = ? AND ACTNo = ? AND LOC = 3 AND TmpRNDT = ?"_s;
     for (const LabLine &line : lines) {
         const QVariantList key {owner.mrNumber, LabTestAccount, line.tag};
-        const QVariantList values {invoice, today, text(line.price), text(line.discount),
-            text(line.net), text(line.net), line.code, m_computer, owner.user, line.serial,
-            owner.consultant, line.session, line.prints};
+        const QVariantList values {invoice, today, storedMoney(line.price),
+            storedMoney(line.discount), storedMoney(line.net), storedMoney(line.net), line.code,
+            m_computer, owner.user, line.serial, owner.consultant, line.session, line.prints};
         if (HasRowsWhere(m_db, u"PAccount"_s, u"SNO"_s, posting, key))
             m_db.exec(u"UPDATE PAccount SET LabNo = ?, Dat = ?, Amount = ?, Disc = ?, "
                       "AmountIn = ?, AmtRec = ?, Code = ?, CompN = ?, UID = ?, RefNo = ?, "
@@ -344,8 +328,8 @@ void LabOrders::writeInvoiceRow(
               "DelDat = ?, BillT = ?, Disc = ?, Rec = ?, Bal = 0, CompN = ?, EDT = 0, UID = ?, "
               "isDnr = 0, DispName = ? WHERE InvNo = ?"_s,
         {owner.mrNumber, owner.now.date(), owner.now.toString(u"HH:mm:ss"_s), owner.consultant,
-            owner.now.date(), text(billed), text(discount), text(net), m_computer, owner.user,
-            owner.patientName, invoice});
+            owner.now.date(), storedMoney(billed), storedMoney(discount), storedMoney(net),
+            m_computer, owner.user, owner.patientName, invoice});
 }
 
 // Result rows: one per parameter of each ordered test, made when the test is first saved on
@@ -431,7 +415,7 @@ std::optional<report::ReportLayout> LabOrders::testsSlip(const QString &mrNumber
     report::ReportContext context;
     context.labelTexts.insert(u"Label12"_s, head.value(0).toString());
     context.labelTexts.insert(
-        u"Label13"_s, c.toString(storedDate(head.value(1)), u"dd-MMM-yyyy"_s));
+        u"Label13"_s, c.toString(StoredDate(head.value(1)), u"dd-MMM-yyyy"_s));
     context.labelTexts.insert(u"Label14"_s,
         c.toString(now.date(), u"dd-MMM-yyyy"_s) + u" / "_s + now.toString(u"HH:mm:ss"_s));
     context.labelTexts.insert(u"Label16"_s, head.value(2).toString());

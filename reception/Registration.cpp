@@ -113,8 +113,7 @@ QDate Registration::newestVisitDate()
     const QVariant date =
         LookupValue(m_db, u"PHistory"_s, u"RgDate"_s, u"SNO = (SELECT MAX(SNO) FROM PHistory)"_s)
             .valueOr(QVariant());
-    return date.toDate().isValid() ? date.toDate()
-                                   : QDate::fromString(date.toString().left(10), Qt::ISODate);
+    return StoredDate(date);
 }
 
 std::optional<PatientDetails> Registration::loadPatient(qint64 patientId)
@@ -153,10 +152,7 @@ std::optional<Visit> Registration::loadVisit(qint64 serial, int direction)
             row.value(12).toString()};
         if (visit.patient.cnic.trimmed().isEmpty())
             visit.patient.cnic = u"00000-0000000-0"_s;
-        const QVariant date = row.value(13);
-        visit.details.date = date.toDate().isValid()
-            ? date.toDate()
-            : QDate::fromString(date.toString().left(10), Qt::ISODate);
+        visit.details.date = StoredDate(row.value(13));
         visit.details.departmentId = row.value(14).toLongLong();
         visit.details.consultantId = row.value(15).toLongLong();
         visit.details.age = row.value(16).toString();

@@ -36,11 +36,7 @@ std::optional<VisitHeading> readVisit(Database &db, const QString &mrNumber)
 
 QString visitDate(const VisitHeading &visit, const QString &format)
 {
-    const QVariant raw = visit.values.value(u"rgdate"_s);
-    const QDate date = raw.toDate().isValid()
-        ? raw.toDate()
-        : QDate::fromString(raw.toString().left(10), Qt::ISODate);
-    return QLocale::c().toString(date, format);
+    return QLocale::c().toString(StoredDate(visit.values.value(u"rgdate"_s)), format);
 }
 
 // The patient's labels every registration slip carries.

@@ -2,6 +2,7 @@
 #include "DataHelpers.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
+#include "TestDatabase.h"
 #include "TestWorkstation.h"
 #include "Widgets.h"
 #include "frmTestEntry.h"
@@ -50,18 +51,7 @@ private:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::qWait(20);
     }
-    QStringList rows(const QString &sql)
-    {
-        QStringList out;
-        QSqlQuery q = db().exec(sql);
-        while (q.next()) {
-            QStringList cells;
-            for (int c = 0; c < q.record().count(); ++c)
-                cells << q.value(c).toString();
-            out << cells.join(u'|');
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return queryRows(db(), sql); }
     void grant(std::initializer_list<Flag> flags)
     {
         currentUser() = {};

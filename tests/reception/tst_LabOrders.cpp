@@ -68,15 +68,7 @@ private:
     }
     QStringList rows(const QString &sql, const QVariantList &values = {})
     {
-        QStringList out;
-        QSqlQuery q = db().exec(sql, values);
-        while (q.next()) {
-            QStringList cells;
-            for (int c = 0; c < q.record().count(); ++c)
-                cells << q.value(c).toString();
-            out << cells.join(u'|');
-        }
-        return out;
+        return queryRows(db(), sql, values);
     }
     qint64 count(const QString &table, const QString &criteria, const QVariantList &values)
     {

@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include <QSqlRecord>
+
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -82,6 +84,19 @@ void TestDatabase::createTable(const QString &definition)
     sql.replace(u"${MONEY}"_s, d.moneyType());
     sql.replace(u"${DATE}"_s, d.dateType());
     m_db->exec(sql);
+}
+
+QStringList queryRows(Database &db, const QString &sql, const QVariantList &values)
+{
+    QStringList rows;
+    QSqlQuery query = db.exec(sql, values);
+    while (query.next()) {
+        QStringList cells;
+        for (int c = 0; c < query.record().count(); ++c)
+            cells << query.value(c).toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
 }
 
 } // namespace vireo::test

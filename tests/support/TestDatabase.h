@@ -11,6 +11,9 @@ namespace vireo::test {
 // The engine this run of a database test uses: $VIREO_TEST_BACKEND ("sqlite" or "postgres").
 Engine backend();
 
+// The rows a query returns, each as its cells joined by '|', for comparing in one go.
+QStringList queryRows(Database &db, const QString &sql, const QVariantList &values = {});
+
 // A fresh, empty database on the run's engine, removed again when the object goes. On
 // PostgreSQL it is a new database in the throwaway cluster named by $VIREO_TEST_PG_URL.
 class TestDatabase
