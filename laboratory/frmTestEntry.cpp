@@ -126,6 +126,21 @@ QTableWidgetItem *cell(const QString &text, bool editable)
     return item;
 }
 
+// Both tabs' saves need a code and a name; a missing one is said and its field focused.
+bool codeAndNameGiven(QLineEdit *code, QLineEdit *name)
+{
+    for (const auto &[field, title, text] :
+        {std::tuple {code, u"Code"_s, u"Enter Test Code please."_s},
+            std::tuple {name, u"Name"_s, u"Enter Test Name please."_s}}) {
+        if (field->text().trimmed().isEmpty()) {
+            Messages::instance().critical(title, text);
+            field->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
 void fillGrid(QTableWidget *grid, const std::pair<QString, QVariantList> &query)
 {
     runCommand([&] { FillGrid(SharedConnection(), query.first, query.second, grid); });
@@ -603,16 +618,8 @@ void frmTestEntry::saveSinglePage()
         return;
     Messages &messages = Messages::instance();
     const QString code = m_code->text().trimmed();
-    if (code.isEmpty()) {
-        messages.critical(u"Code"_s, u"Enter Test Code please."_s);
-        m_code->setFocus();
+    if (!codeAndNameGiven(m_code, m_name))
         return;
-    }
-    if (m_name->text().trimmed().isEmpty()) {
-        messages.critical(u"Name"_s, u"Enter Test Name please."_s);
-        m_name->setFocus();
-        return;
-    }
     if (m_price->text().trimmed().isEmpty())
         m_price->setText(u"0"_s);
     runCommand([&] {
@@ -811,16 +818,8 @@ void frmTestEntry::saveSingleLine()
         return;
     Messages &messages = Messages::instance();
     const QString code = m_lineCode->text().trimmed();
-    if (code.isEmpty()) {
-        messages.critical(u"Code"_s, u"Enter Test Code please."_s);
-        m_lineCode->setFocus();
+    if (!codeAndNameGiven(m_lineCode, m_lineName))
         return;
-    }
-    if (m_lineName->text().trimmed().isEmpty()) {
-        messages.critical(u"Name"_s, u"Enter Test Name please."_s);
-        m_lineName->setFocus();
-        return;
-    }
     if (m_lineHeading->currentIndex() < 0) {
         messages.critical(u"Head Name"_s, u"Enter Test heading please."_s);
         m_lineHeading->setFocus();

@@ -104,22 +104,28 @@ Decimal Billing::total(const QString &mrNumber)
         m_db, u"SELECT Net FROM TempAcc WHERE CompN = ? AND PRNO = ?"_s, {m_computer, mrNumber});
 }
 
-DiscountResult Billing::setDiscount(const QString &mrNumber, int account, qint64 head,
-    const Decimal &discount, qint64 currentSession)
+DiscountResult setLineDiscount(Database &db, const QString &scratchTable,
+    const QString &lineCriteria, const QVariantList &key, const Decimal &discount,
+    qint64 currentSession)
 {
-    const QString line = u"CompN = ? AND PRNO = ? AND ACTNo = ? AND COALESCE(SNO2, 0) = ?"_s;
-    const QVariantList key {m_computer, mrNumber, account, head};
-    QSqlQuery row = m_db.exec(u"SELECT Price, SnID FROM TempAcc WHERE "_s + line, key);
-    if (!row.next())
-        return DiscountResult::OtherSession;
-    if (row.value(1).toLongLong() != currentSession)
+    QSqlQuery row =
+        db.exec(u"SELECT Price, SnID FROM "_s + scratchTable + u" WHERE "_s + lineCriteria, key);
+    if (!row.next() || row.value(1).toLongLong() != currentSession)
         return DiscountResult::OtherSession;
     const Decimal price = moneyOrZero(row.value(0));
     if (price < discount)
         return DiscountResult::TooLarge;
-    m_db.exec(u"UPDATE TempAcc SET Disc = ?, Net = ? WHERE "_s + line,
+    db.exec(u"UPDATE "_s + scratchTable + u" SET Disc = ?, Net = ? WHERE "_s + lineCriteria,
         QVariantList {storedMoney(discount), storedMoney(price - discount)} + key);
     return DiscountResult::Changed;
+}
+
+DiscountResult Billing::setDiscount(const QString &mrNumber, int account, qint64 head,
+    const Decimal &discount, qint64 currentSession)
+{
+    return setLineDiscount(m_db, u"TempAcc"_s,
+        u"CompN = ? AND PRNO = ? AND ACTNo = ? AND COALESCE(SNO2, 0) = ?"_s,
+        {m_computer, mrNumber, account, head}, discount, currentSession);
 }
 
 void Billing::commit(qint64 visitSerial, const QDate &visitDate, const QString &mrNumber,

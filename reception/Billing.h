@@ -39,6 +39,12 @@ struct LedgerRow
 
 enum class DiscountResult { Changed, OtherSession, TooLarge };
 
+// A discount typed on one scratch line of a bill (found by `lineCriteria` and `key`): refused
+// for a line of another session or above the line's price; otherwise its net follows.
+DiscountResult setLineDiscount(Database &db, const QString &scratchTable,
+    const QString &lineCriteria, const QVariantList &key, const Decimal &discount,
+    qint64 currentSession);
+
 class Billing
 {
 public:

@@ -158,17 +158,8 @@ Decimal LabOrders::total(const QString &mrNumber)
 DiscountResult LabOrders::setDiscount(
     const QString &mrNumber, const QString &tag, const Decimal &discount, qint64 session)
 {
-    const QString line = u"PRNO = ? AND TmpRNDT = ? AND CompN = ?"_s;
-    const QVariantList key {mrNumber, tag, m_computer};
-    QSqlQuery row = m_db.exec(u"SELECT Price, SnID FROM TempLabAcc WHERE "_s + line, key);
-    if (!row.next() || row.value(1).toLongLong() != session)
-        return DiscountResult::OtherSession;
-    const Decimal price = moneyOrZero(row.value(0));
-    if (price < discount)
-        return DiscountResult::TooLarge;
-    m_db.exec(u"UPDATE TempLabAcc SET Disc = ?, Net = ? WHERE "_s + line,
-        QVariantList {storedMoney(discount), storedMoney(price - discount)} + key);
-    return DiscountResult::Changed;
+    return setLineDiscount(m_db, u"TempLabAcc"_s, u"PRNO = ? AND TmpRNDT = ? AND CompN = ?"_s,
+        {mrNumber, tag, m_computer}, discount, session);
 }
 
 std::optional<QString> LabOrders::deleteRefusal(
