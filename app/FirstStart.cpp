@@ -42,7 +42,8 @@ void FirstStart::createDatabase(const ConnectionUrl &url, const QString &adminPa
     schema::initDatabase(db, options);
 }
 
-bool FirstStart::run(const std::function<std::optional<QString>()> &askPassword) const
+bool FirstStart::run(const std::function<std::optional<QString>()> &askPassword,
+    const std::function<bool()> &wantsDemo)
 {
     const auto url = databaseToCreate();
     if (!url)
@@ -51,6 +52,11 @@ bool FirstStart::run(const std::function<std::optional<QString>()> &askPassword)
     if (!password)
         return false;
     createDatabase(*url, *password);
+    if (wantsDemo && wantsDemo()) {
+        Database db;
+        db.open(*url);
+        m_demo = seedDemoClinic(db, Clock::today());
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DemoClinic.h"
 #include "Workstation.h"
 #include "db/ConnectionUrl.h"
 
@@ -23,11 +24,16 @@ public:
     void createDatabase(const ConnectionUrl &url, const QString &adminPassword) const;
 
     // Runs the whole first start: asks for the password with `askPassword` (no value: the
-    // user cancelled) and creates the database. False when the user cancelled.
-    bool run(const std::function<std::optional<QString>()> &askPassword) const;
+    // user cancelled) and creates the database; when `wantsDemo` says so, the demo clinic is
+    // written into it. False when the user cancelled.
+    bool run(const std::function<std::optional<QString>()> &askPassword,
+        const std::function<bool()> &wantsDemo = {});
+    // The demo clinic written by run(), with its users' passwords to show once.
+    const std::optional<DemoSummary> &demo() const { return m_demo; }
 
 private:
     LocalFiles m_files;
+    std::optional<DemoSummary> m_demo;
 };
 
 } // namespace vireo

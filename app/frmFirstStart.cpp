@@ -31,6 +31,11 @@ QString frmFirstStart::password() const
     return ui->txtPassword->text();
 }
 
+bool frmFirstStart::wantsDemo() const
+{
+    return ui->chkDemo->isChecked();
+}
+
 void frmFirstStart::updateOkButton()
 {
     ui->buttons->button(QDialogButtonBox::Ok)

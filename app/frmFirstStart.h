@@ -21,6 +21,7 @@ public:
     ~frmFirstStart() override;
 
     QString password() const;
+    bool wantsDemo() const;
 
 protected:
     void accept() override;

@@ -1,6 +1,7 @@
 #include "CommandRunner.h"
 #include "FirstStart.h"
 #include "MainWindow.h"
+#include "Messages.h"
 #include "Workstation.h"
 #include "db/Connection.h"
 #include "frmFirstStart.h"
@@ -21,12 +22,20 @@ int main(int argc, char *argv[])
     // A workstation without its database yet creates it before the login screen.
     bool goOn = true;
     const bool started = vireo::runCommand([&] {
-        goOn = vireo::FirstStart(vireo::LocalFiles()).run([]() -> std::optional<QString> {
-            vireo::frmFirstStart dialog;
-            if (dialog.exec() != QDialog::Accepted)
-                return std::nullopt;
-            return dialog.password();
-        });
+        bool demo = false;
+        vireo::FirstStart firstStart {vireo::LocalFiles()};
+        goOn = firstStart.run(
+            [&]() -> std::optional<QString> {
+                vireo::frmFirstStart dialog;
+                if (dialog.exec() != QDialog::Accepted)
+                    return std::nullopt;
+                demo = dialog.wantsDemo();
+                return dialog.password();
+            },
+            [&] { return demo; });
+        if (firstStart.demo())
+            vireo::Messages::instance().information(
+                QObject::tr("Demo Clinic"), vireo::demoUsersText(*firstStart.demo()));
     });
     if (started && !goOn)
         return 0;

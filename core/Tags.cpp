@@ -37,9 +37,11 @@ QString drawTag(int n)
     return tag;
 }
 
+// A table that does not exist yet (the pharmacy's, before it is installed) holds no tag. It
+// is not queried: on PostgreSQL a failed query would end the caller's transaction.
 bool tagIsStored(Database &db, const QString &table, const QString &column, const QString &tag)
 {
-    return !table.trimmed().isEmpty() &&
+    return !table.trimmed().isEmpty() && db.tableExists(table.trimmed()) &&
         CountRecords(db, table.trimmed(), column + u" = ?"_s, {tag}) > 0;
 }
 

@@ -6,7 +6,9 @@ using namespace Qt::StringLiterals;
 
 void purgeOldAlerts(Database &db, const QDate &today)
 {
-    db.exec(u"DELETE FROM TestAlert WHERE InvNo IN (SELECT InvNo FROM Lab WHERE Dat < ?)"_s,
+    // Probes each alert's invoice by its key rather than listing every old invoice.
+    db.exec(u"DELETE FROM TestAlert WHERE EXISTS (SELECT 1 FROM Lab WHERE Lab.InvNo = "
+            "TestAlert.InvNo AND Lab.Dat < ?)"_s,
         {today.addDays(-AlertKeepDays)});
 }
 

@@ -9,29 +9,9 @@ bash scripts/setup.sh
 cmake --preset test >/dev/null
 cmake --build --preset test
 
-# --- throwaway PostgreSQL cluster -------------------------------------------------------
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
-pg_root=$(mktemp -d /tmp/vireo-pg.XXXXXX)
-pg_port=$((20000 + RANDOM % 20000))
-as_pg=()
-if [[ $(id -u) -eq 0 ]]; then
-    # PostgreSQL refuses to run as root: its tools run as the postgres user.
-    chown postgres: "$pg_root"
-    as_pg=(runuser -u postgres --)
-fi
-
-stop_cluster() {
-    "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg_root/data" -m immediate stop >/dev/null 2>&1 || true
-    rm -rf "$pg_root"
-}
-trap stop_cluster EXIT
-
-"${as_pg[@]}" "$pg_bin/initdb" -D "$pg_root/data" -U postgres -A trust -E UTF8 \
-    --locale=C.UTF-8 >"$pg_root/initdb.log" 2>&1 || { cat "$pg_root/initdb.log"; exit 1; }
-# Socket only, in the cluster's own folder: no TCP port is opened, nothing collides.
-pg_opts="-k $pg_root -p $pg_port -c listen_addresses= -c fsync=off -c max_connections=200"
-"${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg_root/data" -w -l "$pg_root/server.log" \
-    -o "$pg_opts" start >/dev/null
+# A throwaway PostgreSQL cluster; durability is not needed for tests.
+pg_extra_opts="-c fsync=off"
+source scripts/pg-throwaway.sh
 
 export VIREO_TEST_PG_URL="postgresql://postgres@/postgres?host=$pg_root&port=$pg_port"
 export VIREO_TEST_PG_RESTART="${as_pg[*]} $pg_bin/pg_ctl -D $pg_root/data -w -m fast restart"

@@ -3,9 +3,11 @@
 #include "Backup.h"
 #include "Clock.h"
 #include "DataHelpers.h"
+#include "DemoClinic.h"
 #include "PasswordHash.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "SyntheticClinic.h"
 #include "Upgrade.h"
 #include "Workstation.h"
 #include "db/Connection.h"
@@ -105,13 +107,39 @@ int verify(Database &db, const AdminOptions &options, QTextStream &out, QTextStr
     return 1;
 }
 
+int seed(Database &db, const AdminOptions &options, QTextStream &out, QTextStream &err)
+{
+    bool yearsOk = false;
+    const double years = options.scaleYears.toDouble(&yearsOk);
+    if (options.demo == !options.scaleYears.isEmpty() ||
+        (!options.demo && (!yearsOk || years <= 0))) {
+        err << "vireo-admin: seed needs --demo or --scale YEARS (a number above 0)\n";
+        return 2;
+    }
+    if (schema::isEmpty(db)) {
+        schema::InitOptions init;
+        init.dataFolder = workstation::dataFolder();
+        init.today = Clock::today();
+        schema::initDatabase(db, init);
+    }
+    if (options.demo) {
+        out << demoUsersText(seedDemoClinic(db, Clock::today()));
+        return 0;
+    }
+    const ScaleSummary scale = seedScale(db, Clock::today().addDays(-1), years, 400,
+        [&](const QString &month) { out << month << ' ' << Qt::flush; });
+    out << "\nSynthetic data written: " << scale.days << " days, " << scale.visits << " visits, "
+        << scale.labInvoices << " lab invoices, " << scale.rows << " rows.\n";
+    return 0;
+}
+
 } // namespace
 
 int runAdminCommand(
     const QString &command, const AdminOptions &options, QTextStream &out, QTextStream &err)
 {
     static const QStringList commands {
-        u"init"_s, u"info"_s, u"upgrade"_s, u"backup"_s, u"restore"_s, u"verify"_s};
+        u"init"_s, u"info"_s, u"upgrade"_s, u"backup"_s, u"restore"_s, u"verify"_s, u"seed"_s};
     if (!commands.contains(command)) {
         err << "vireo-admin: unknown command '" << command << "'; see vireo-admin --help\n";
         return 2;
@@ -137,6 +165,8 @@ int runAdminCommand(
             return backup(db, options, out);
         if (command == u"verify"_s)
             return verify(db, options, out, err);
+        if (command == u"seed"_s)
+            return seed(db, options, out, err);
         return command == u"upgrade"_s ? upgrade(db, out) : info(db, out);
     } catch (const DbError &error) {
         err << "vireo-admin: " << error.message() << '\n';

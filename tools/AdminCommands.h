@@ -10,6 +10,8 @@ struct AdminOptions
     QString databaseUrl; // empty: the workstation's embedded database
     QString adminPasswordFile;
     QString argument = {}; // backup: the folder; restore and verify: the backup file
+    bool demo = false; // seed: the demo clinic
+    QString scaleYears = {}; // seed: years of a busy clinic
 };
 
 // Runs one vireo-admin command; returns the process exit code (0 ok, 1 failed, 2 refused or

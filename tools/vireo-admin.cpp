@@ -23,7 +23,9 @@ int main(int argc, char *argv[])
         "  info     print the engine, version code, schema stamp and number of tables\n"
         "  backup [DIR]   write a backup (default: the clinic's backup folder)\n"
         "  restore FILE   restore a backup into an empty database\n"
-        "  verify FILE    restore a backup into a scratch database and compare it\n\n"
+        "  verify FILE    restore a backup into a scratch database and compare it\n"
+        "  seed --demo    write a small demo clinic into an empty database\n"
+        "  seed --scale Y write Y years of a busy clinic (benchmarks)\n\n"
         "The database is named by a URL: sqlite:///absolute/path/file.db or\n"
         "postgresql://user@host:port/dbname. Without --database the workstation's\n"
         "embedded database in the data folder ($VIREO_HOME) is used."));
@@ -34,8 +36,12 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("admin-password-file"),
         QStringLiteral("init: the administrator's password, first line of FILE."),
         QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("seed: the demo clinic.")});
+    parser.addOption(
+        {QStringLiteral("scale"), QStringLiteral("seed: years of synthetic data of a busy clinic."),
+            QStringLiteral("YEARS")});
     parser.addPositionalArgument(QStringLiteral("command"),
-        QStringLiteral("init, upgrade, info, backup, restore or verify"));
+        QStringLiteral("init, upgrade, info, backup, restore, verify or seed"));
     parser.addPositionalArgument(QStringLiteral("argument"),
         QStringLiteral("backup: the folder; restore, verify: the file"),
         QStringLiteral("[argument]"));
@@ -52,5 +58,7 @@ int main(int argc, char *argv[])
     options.databaseUrl = parser.value(QStringLiteral("database"));
     options.adminPasswordFile = parser.value(QStringLiteral("admin-password-file"));
     options.argument = args.value(1);
+    options.demo = parser.isSet(QStringLiteral("demo"));
+    options.scaleYears = parser.value(QStringLiteral("scale"));
     return runAdminCommand(args.first(), options, out, err);
 }

@@ -139,6 +139,8 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values, OnLost 
 {
     if (!m_db.isOpen())
         throw DbError(DbError::Kind::Open, u"The database connection is not open."_s);
+    if (m_observer)
+        m_observer(sql, values);
 
     QSqlError error;
     QSqlQuery query = run(sql, values, &error);

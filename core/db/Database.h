@@ -5,8 +5,10 @@
 #include "Dialect.h"
 
 #include <QSqlDatabase>
+
 #include <QSqlQuery>
 #include <QVariant>
+#include <functional>
 
 #include <optional>
 
@@ -64,6 +66,11 @@ public:
     // How many times the lost-connection rule has re-opened this connection.
     int reconnectCount() const { return m_reconnects; }
 
+    // Called with every statement before it runs (the benchmarks replay what an operation
+    // ran); none by default.
+    using StatementObserver = std::function<void(const QString &, const QVariantList &)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
+
 private:
     QSqlQuery run(const QString &sql, const QVariantList &values, QSqlError *error);
     bool connectionIsAlive(const QSqlError &error);
@@ -76,6 +83,7 @@ private:
     int m_depth = 0;
     quint64 m_generation = 0;
     int m_reconnects = 0;
+    StatementObserver m_observer;
 };
 
 // The message of a save cut short by a lost connection.

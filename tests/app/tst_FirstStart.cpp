@@ -6,6 +6,7 @@
 #include "PasswordHash.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "UserAccounts.h"
 #include "frmFirstStart.h"
 
 #include <QDialogButtonBox>
@@ -26,6 +27,7 @@ private slots:
     void init();
     void cleanup();
     void anEmptyWorkstationCreatesItsDatabaseOnce();
+    void theDemoClinicIsOfferedAtFirstStart();
     void cancellingCreatesNothing();
     void aWorkstationOnAServerCreatesNothing();
     void theDialogWantsTheSamePasswordTwice();
@@ -48,7 +50,7 @@ void tst_FirstStart::cleanup()
 void tst_FirstStart::anEmptyWorkstationCreatesItsDatabaseOnce()
 {
     const LocalFiles files(m_home->path());
-    const FirstStart firstStart(files);
+    FirstStart firstStart(files);
     const auto url = firstStart.databaseToCreate();
     QVERIFY(url.has_value());
     QCOMPARE(url->path, m_home->path() + u"/Vireodb.db"_s);
@@ -75,9 +77,30 @@ void tst_FirstStart::anEmptyWorkstationCreatesItsDatabaseOnce()
     QCOMPARE(asked, 1);
 }
 
+void tst_FirstStart::theDemoClinicIsOfferedAtFirstStart()
+{
+    FirstStart firstStart {LocalFiles(m_home->path())};
+    const auto url = firstStart.databaseToCreate();
+    QVERIFY(firstStart.run(
+        []() -> std::optional<QString> { return u"Adm1n pass"_s; }, [] { return true; }));
+    QVERIFY(firstStart.demo().has_value());
+    QCOMPARE(firstStart.demo()->users.size(), 2);
+    Database db;
+    db.open(*url);
+    QCOMPARE(CountRecords(db, u"TMain"_s, {}), firstStart.demo()->tests);
+    QVERIFY(CountRecords(db, u"PHistory"_s, {}) > 0);
+    QVERIFY(CountRecords(db, u"Lab"_s, {}) > 0);
+    // The demo users log in with the passwords shown once.
+    const DemoUser &user = firstStart.demo()->users.first();
+    QVERIFY(CheckLogin(db, QString::number(user.id), user.name, user.password).has_value());
+    QVERIFY(demoUsersText(*firstStart.demo()).contains(user.password));
+    // A second clinic is not written over the first.
+    QVERIFY_THROWS_EXCEPTION(DbError, seedDemoClinic(db, QDate::currentDate()));
+}
+
 void tst_FirstStart::cancellingCreatesNothing()
 {
-    const FirstStart firstStart {LocalFiles(m_home->path())};
+    FirstStart firstStart {LocalFiles(m_home->path())};
     QVERIFY(!firstStart.run([]() -> std::optional<QString> { return std::nullopt; }));
     QVERIFY(firstStart.databaseToCreate().has_value());
 }

@@ -1,0 +1,291 @@
+#include "SyntheticClinic.h"
+
+#include "DataHelpers.h"
+#include "DemoClinic.h"
+#include "VisitNumbers.h"
+#include "db/Transaction.h"
+
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows of one table written many at a time with one prepared multi-row INSERT.
+class BulkInsert
+{
+public:
+    BulkInsert(Database &db, QString table, QStringList columns, int batch = 100)
+        : m_db(db)
+        , m_table(std::move(table))
+        , m_columns(std::move(columns))
+        , m_batch(batch)
+        , m_full(db.handle())
+    { }
+
+    void add(const QVariantList &row)
+    {
+        m_pending += row;
+        ++m_rows;
+    }
+
+    // Writes what was added, in full batches and one last smaller one.
+    void flush()
+    {
+        const qsizetype width = m_columns.size();
+        qsizetype done = 0;
+        while (done < m_pending.size()) {
+            const qsizetype rows = std::min<qsizetype>(m_batch, (m_pending.size() - done) / width);
+            QSqlQuery partial(m_db.handle());
+            QSqlQuery &query = rows == m_batch ? m_full : partial;
+            if (rows != m_batch || !m_prepared) {
+                if (!query.prepare(statement(rows)))
+                    throw DbError(DbError::Kind::Statement, query.lastError().text());
+                m_prepared = m_prepared || rows == m_batch;
+            }
+            for (qsizetype i = done; i < done + rows * width; ++i)
+                query.addBindValue(m_pending[i]);
+            if (!query.exec())
+                throw DbError(
+                    DbError::Kind::Statement, m_table + u": "_s + query.lastError().text());
+            done += rows * width;
+        }
+        m_pending.clear();
+    }
+
+    qint64 rows() const { return m_rows; }
+
+private:
+    QString statement(qsizetype rows) const
+    {
+        QStringList marks(m_columns.size(), u"?"_s);
+        const QString one = u"("_s + marks.join(u", "_s) + u")"_s;
+        QStringList all(rows, one);
+        return u"INSERT INTO "_s + m_table + u" ("_s + m_columns.join(u", "_s) + u") VALUES "_s +
+            all.join(u", "_s);
+    }
+
+    Database &m_db;
+    QString m_table;
+    QStringList m_columns;
+    int m_batch;
+    QSqlQuery m_full;
+    bool m_prepared = false;
+    QVariantList m_pending;
+    qint64 m_rows = 0;
+};
+
+struct Parameter
+{
+    qint64 testSerial;
+    qint64 heading;
+    qint64 parameter;
+};
+
+struct OrderableTest
+{
+    QString code;
+    QString name;
+    QString price;
+    QList<Parameter> parameters;
+};
+
+struct Doctor
+{
+    qint64 id;
+    qint64 department;
+    QString fee;
+};
+
+QList<OrderableTest> orderableTests(Database &db)
+{
+    QList<OrderableTest> tests;
+    for (const QString &code :
+        {u"CBC"_s, u"GLUR"_s, u"LFT"_s, u"URE"_s, u"HBA1C"_s, u"LIP"_s, u"RFT"_s, u"ESR"_s}) {
+        QSqlQuery rows = db.exec(u"SELECT SNO, NAME, Price, HSNO, DSNO FROM QTestMain "
+                                 "WHERE CODE = ? ORDER BY HPNo, DPNO"_s,
+            {code});
+        OrderableTest test {code, {}, {}, {}};
+        while (rows.next()) {
+            test.name = rows.value(1).toString();
+            test.price = moneyOrZero(rows.value(2)).toString(4);
+            test.parameters.append({rows.value(0).toLongLong(), rows.value(3).toLongLong(),
+                rows.value(4).toLongLong()});
+        }
+        if (!test.parameters.isEmpty())
+            tests << test;
+    }
+    return tests;
+}
+
+QList<Doctor> doctors(Database &db)
+{
+    QList<Doctor> list;
+    QSqlQuery rows =
+        db.exec(u"SELECT DID, DepID, Fee FROM Consultants WHERE Act = 1 ORDER BY DID"_s);
+    while (rows.next())
+        list.append({rows.value(0).toLongLong(), rows.value(1).toLongLong(),
+            moneyOrZero(rows.value(2)).toString(4)});
+    return list;
+}
+
+// A tag that no drawn tag can equal: drawn ones start with a letter and hold no '~'.
+QString serialTag(QChar kind, qint64 n, int width)
+{
+    return QString(kind) + u'~' + QString::number(n, 36).toUpper().rightJustified(width - 2, u'0');
+}
+
+const QStringList FirstNames {u"AYESHA"_s, u"BILAL"_s, u"FATIMA"_s, u"HAMZA"_s, u"SANA"_s,
+    u"USMAN"_s, u"ZAINAB"_s, u"IMRAN"_s, u"MARIA"_s, u"OMAR"_s, u"HINA"_s, u"KASHIF"_s, u"NIDA"_s,
+    u"ASAD"_s, u"RABIA"_s, u"FAHAD"_s};
+const QStringList LastNames {u"KHAN"_s, u"AHMED"_s, u"NOOR"_s, u"IQBAL"_s, u"RIAZ"_s, u"TARIQ"_s,
+    u"ALI"_s, u"SHAH"_s, u"YOUSAF"_s, u"FAROOQ"_s, u"JAVED"_s, u"MEHMOOD"_s, u"BUTT"_s,
+    u"CHAUDHRY"_s, u"MALIK"_s, u"QURESHI"_s};
+
+} // namespace
+
+ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int visitsPerDay,
+    const std::function<void(const QString &)> &progress)
+{
+    if (CountRecords(db, u"PHistory"_s, {}) > 0)
+        throw DbError(DbError::Kind::Statement,
+            u"The database already holds visits; synthetic years go into a clinic without "
+            "visits only. Nothing was changed."_s);
+    if (hasNoClinicData(db))
+        seedMasterData(db);
+    const QList<OrderableTest> tests = orderableTests(db);
+    const QList<Doctor> doctorList = doctors(db);
+    QSqlQuery head = db.exec(u"SELECT SNO, ExpName, Amount FROM SubAccounts WHERE AccTID = 3 AND "
+                             "LDef = 1 ORDER BY SNO"_s);
+    if (tests.isEmpty() || doctorList.isEmpty() || !head.next())
+        throw DbError(DbError::Kind::Statement,
+            u"The clinic needs consultants, a default charge and lab tests first."_s);
+    const QVariant chargeHead = head.value(0);
+    const QString chargeName = head.value(1).toString();
+    const QString chargeAmount = moneyOrZero(head.value(2)).toString(4);
+
+    QRandomGenerator random(20261213);
+    ScaleSummary summary;
+    qint64 patientId = 0, visitSerial = 0, posting = 0, invoice = 0;
+    const QDate firstDay = lastDay.addDays(-qint64(years * 365.25) + 1);
+    QString month;
+    int monthSerial = 0;
+    for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
+        BulkInsert patients(db, u"Patients"_s,
+            {u"PID"_s, u"RDate"_s, u"PName"_s, u"Gender"_s, u"Address"_s, u"PContactNo"_s,
+                u"BloodGroup"_s, u"Remarks"_s, u"CNIC"_s});
+        BulkInsert visits(db, u"PHistory"_s,
+            {u"SNO"_s, u"Mont"_s, u"MSNO"_s, u"PRNo"_s, u"RgDate"_s, u"RTime"_s, u"PID"_s,
+                u"Admitted"_s, u"DSNo"_s, u"Refby"_s, u"DID"_s, u"DepID"_s, u"BP"_s, u"PWeight"_s,
+                u"Age"_s, u"Remarks"_s, u"AttendantName"_s, u"AttRelation"_s, u"AttGender"_s,
+                u"AttAge"_s, u"AttContactNo"_s});
+        BulkInsert postings(db, u"PAccount"_s,
+            {u"SNO"_s, u"LOC"_s, u"RefNo"_s, u"ACTNo"_s, u"Dat"_s, u"Details"_s, u"RNDT"_s,
+                u"TmpRNDT"_s, u"PRNo"_s, u"Code"_s, u"DID"_s, u"Amount"_s, u"Disc"_s, u"AmountIn"_s,
+                u"AmtRec"_s, u"CompN"_s, u"UID"_s, u"SnId"_s, u"Prints"_s, u"LabNo"_s, u"Qty"_s,
+                u"SNO2"_s});
+        BulkInsert labs(db, u"Lab"_s,
+            {u"InvNo"_s, u"PRNo"_s, u"Specimen"_s, u"Dat"_s, u"STime"_s, u"DID"_s, u"DelDat"_s,
+                u"BillT"_s, u"Disc"_s, u"Rec"_s, u"Bal"_s, u"CompN"_s, u"UID"_s, u"EDT"_s,
+                u"isDnr"_s, u"DispName"_s});
+        BulkInsert results(db, u"LabTest"_s,
+            {u"RnSNO"_s, u"SNO"_s, u"InvNo"_s, u"TSNO"_s, u"Code"_s, u"HSNO"_s, u"DSNO"_s,
+                u"Result"_s, u"Remarks"_s, u"Prints"_s, u"PRT"_s, u"TrackR"_s, u"TmpRNDT"_s});
+        BulkInsert specimens(db, u"TestSpecimen"_s, {u"InvNo"_s, u"Code"_s, u"Specimen"_s});
+
+        Transaction transaction(db);
+        if (visitMonthKey(day) != month) {
+            if (!month.isEmpty() && progress)
+                progress(month);
+            month = visitMonthKey(day);
+            monthSerial = 0;
+        }
+        QHash<qint64, int> tokens;
+        for (int i = 0; i < visitsPerDay; ++i) {
+            // Seven visits in ten are of new patients.
+            qint64 pid = 0;
+            if (patientId == 0 || random.bounded(10) < 7) {
+                pid = ++patientId;
+                const QString name = FirstNames[random.bounded(int(FirstNames.size()))] + u' ' +
+                    LastNames[random.bounded(int(LastNames.size()))];
+                patients.add({pid, day, name, random.bounded(2) ? u"Male"_s : u"Female"_s,
+                    u"Street %1, Block %2"_s.arg(random.bounded(90) + 1).arg(random.bounded(20)),
+                    u"03%1"_s.arg(random.bounded(100000000, 999999999)), u" "_s, u".."_s,
+                    u"00000-0000000-0"_s});
+            } else {
+                pid = 1 + random.bounded(patientId);
+            }
+            const Doctor &doctor = doctorList[random.bounded(int(doctorList.size()))];
+            const int token = ++tokens[doctor.id];
+            const QString mr = mrNumber(day, ++monthSerial);
+            const QString time =
+                QTime(8, 0).addSecs(i * 36000 / visitsPerDay).toString(u"HH:mm:ss"_s);
+            ++visitSerial;
+            visits.add(
+                {visitSerial, month, monthSerial, mr, day, time, pid, 0, token, u".."_s, doctor.id,
+                    doctor.department, u".."_s, u".."_s, QString::number(random.bounded(1, 90)),
+                    u".."_s, u".."_s, u".."_s, u"Male"_s, u".."_s, u"000"_s});
+            const QString tag = serialTag(u'V', visitSerial, 20);
+            postings.add({++posting, 4, visitSerial, 113, day, u"Doctor Fee"_s, tag, QVariant(), mr,
+                u"OPD"_s, doctor.id, doctor.fee, u"0"_s, doctor.fee, doctor.fee, u"SEED"_s, 1, 1, 1,
+                QVariant(), 1, QVariant()});
+            postings.add({++posting, 4, visitSerial, 3, day, chargeName, tag, QVariant(), mr,
+                u"OPD"_s, doctor.id, chargeAmount, u"0"_s, chargeAmount, chargeAmount, u"SEED"_s, 1,
+                1, 1, QVariant(), 1, chargeHead});
+            ++summary.visits;
+            if (i % 2)
+                continue;
+
+            // A lab order of two different tests, results entered and printed.
+            ++invoice;
+            const int first = random.bounded(int(tests.size()));
+            const int second = (first + 1 + random.bounded(int(tests.size()) - 1)) % tests.size();
+            Decimal billed;
+            int running = 0;
+            const QString labTag = serialTag(u'L', invoice, 20);
+            for (int line = 1; line <= 2; ++line) {
+                const OrderableTest &test = tests[line == 1 ? first : second];
+                const QString lineTag = serialTag(u'T', invoice * 2 + line, 15);
+                postings.add({++posting, 3, line, 120, day, test.name, labTag, lineTag, mr,
+                    test.code, doctor.id, test.price, u"0"_s, test.price, test.price, u"SEED"_s, 1,
+                    1, 1, invoice, 1, QVariant()});
+                for (const Parameter &p : test.parameters)
+                    results.add({++running, line, invoice, p.testSerial, test.code, p.heading,
+                        p.parameter, QString::number(random.bounded(1, 500)), u"..."_s, 1, u"Y"_s,
+                        1, lineTag});
+                specimens.add({invoice, test.code, u"Blood"_s});
+                billed += moneyOrZero(test.price);
+            }
+            labs.add({invoice, mr, u".."_s, day, time, doctor.id, day, billed.toString(4), u"0"_s,
+                billed.toString(4), u"0"_s, u"SEED"_s, 1, 1, 0, u"SEEDED PATIENT"_s});
+            ++summary.labInvoices;
+        }
+        // Parents before children: a lab row before its results and specimens.
+        for (BulkInsert *table : {&patients, &visits, &postings, &labs, &results, &specimens}) {
+            table->flush();
+            summary.rows += table->rows();
+        }
+        transaction.commit();
+        ++summary.days;
+    }
+    if (progress && !month.isEmpty())
+        progress(month);
+    if (db.dialect().isPostgres()) {
+        // Keys were given explicitly: the identity columns continue after them.
+        for (const auto &[table, column] : {std::pair {u"patients"_s, u"pid"_s},
+                 std::pair {u"phistory"_s, u"sno"_s}, std::pair {u"paccount"_s, u"sno"_s}})
+            db.exec(u"SELECT setval(pg_get_serial_sequence('"_s + table + u"', '"_s + column +
+                u"'), (SELECT MAX("_s + column + u") FROM "_s + table + u"))"_s);
+        db.exec(u"ANALYZE"_s);
+    } else {
+        db.exec(u"ANALYZE"_s);
+    }
+    return summary;
+}
+
+} // namespace vireo

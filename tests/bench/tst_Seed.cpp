@@ -1,0 +1,141 @@
+// The demo clinic and the synthetic years, on the engine of this run: what they write is
+// whole, and the clinic goes on working after them.
+#include "AdminCommands.h"
+#include "Billing.h"
+#include "DataHelpers.h"
+#include "DemoClinic.h"
+#include "LabOrders.h"
+#include "Registration.h"
+#include "Schema.h"
+#include "SyntheticClinic.h"
+#include "TestDatabase.h"
+
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_Seed : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void theDemoClinicUsesEveryLayoutKind();
+    void syntheticDaysAreWholeAndTheClinicGoesOn();
+    void seedCommandArguments_data();
+    void seedCommandArguments();
+
+private:
+    Database &db() { return m_test->db(); }
+    qint64 count(const QString &sql) { return db().scalar(sql)->toLongLong(); }
+    std::unique_ptr<TestDatabase> m_test;
+    const QDate m_today {2026, 12, 13};
+};
+
+void tst_Seed::init()
+{
+    m_test = std::make_unique<TestDatabase>();
+    schema::initDatabase(db(), {u"/tmp/"_s, {}, m_today});
+}
+
+void tst_Seed::cleanup()
+{
+    m_test.reset();
+}
+
+void tst_Seed::theDemoClinicUsesEveryLayoutKind()
+{
+    QVERIFY(hasNoClinicData(db()));
+    const DemoSummary demo = seedDemoClinic(db(), m_today);
+    QCOMPARE(queryRows(db(), u"SELECT POP, COUNT(*) FROM TMain GROUP BY POP ORDER BY POP"_s),
+        (QStringList {u"A|3"_s, u"B|5"_s, u"C|27"_s, u"D|5"_s}));
+    QCOMPARE(demo.tests, 40);
+    // Every test can be ordered: each has a report heading and at least one parameter.
+    QCOMPARE(count(u"SELECT COUNT(DISTINCT CODE) FROM QTestMain"_s), 40);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM PHistory"_s), demo.visits);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Lab"_s), demo.labInvoices);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM PHistory WHERE RgDate = '2026-12-11'"_s), 8);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Users WHERE UID > 0"_s), 2);
+    QVERIFY(!hasNoClinicData(db()));
+}
+
+void tst_Seed::syntheticDaysAreWholeAndTheClinicGoesOn()
+{
+    const ScaleSummary scale = seedScale(db(), m_today.addDays(-1), 3.0 / 365.25, 40);
+    QCOMPARE(scale.days, 3);
+    QCOMPARE(scale.visits, 120);
+    QCOMPARE(scale.labInvoices, 60);
+    QCOMPARE(count(u"SELECT COUNT(DISTINCT PRNo) FROM PHistory"_s), 120);
+    QCOMPARE(
+        count(u"SELECT COUNT(*) FROM (SELECT DISTINCT DID, RgDate, DSNo FROM PHistory) t"_s), 120);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM PAccount WHERE LOC = 4"_s), 240);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM PAccount WHERE LOC = 3"_s), 120);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Lab WHERE (SELECT COUNT(*) FROM TestSpecimen WHERE "
+                   "TestSpecimen.InvNo = Lab.InvNo) <> 2"_s),
+        0);
+    QCOMPARE(SumQueryValue(db(), u"SELECT BillT FROM Lab"_s),
+        SumQueryValue(db(), u"SELECT AmountIn FROM PAccount WHERE LOC = 3"_s));
+
+    // A counter's next visit and lab order follow the seeded numbers.
+    Registration registration(db(), u"WS1"_s);
+    Billing billing(db(), u"WS1"_s);
+    LabOrders lab(db(), u"WS1"_s);
+    const QString preview = registration.previewMrNumber(m_today);
+    billing.openNewBill(preview, 1);
+    billing.setConsultantFee(preview, Decimal::fromInt(500), 1);
+    PatientDetails patient;
+    patient.name = u"AFTER SEED"_s;
+    VisitDetails visit;
+    visit.date = m_today;
+    visit.departmentId = 1;
+    visit.consultantId = 1;
+    const SavedVisit saved =
+        registration.saveNewVisit(std::nullopt, patient, visit, 1, [&](const SavedVisit &s) {
+            billing.renumber(preview, s.mrNumber);
+            billing.commit(s.serial, m_today, s.mrNumber, 1, 1, u"TAG"_s);
+        });
+    QCOMPARE(saved.serial, 121);
+    QVERIFY(saved.patientId >
+        count(u"SELECT MAX(PID) FROM Patients WHERE PID <> "_s + QString::number(saved.patientId)));
+    const FoundTest test = lab.findTests(u"CBC"_s).first();
+    lab.addLine(saved.mrNumber, 0, {test.code, test.name, test.price, Decimal(), u"Blood"_s}, 1);
+    QCOMPARE(lab.save({saved.mrNumber, 1, 1, u"LAB"_s, u"AFTER SEED"_s, QDateTime()}, 0), 61);
+
+    // Seeding twice is refused.
+    QVERIFY_THROWS_EXCEPTION(DbError, seedScale(db(), m_today, 0.01, 10));
+}
+
+void tst_Seed::seedCommandArguments_data()
+{
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<QString>("years");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("neither") << false << QString() << 2;
+    QTest::newRow("both") << true << u"1"_s << 2;
+    QTest::newRow("not a number") << false << u"ten"_s << 2;
+    QTest::newRow("zero years") << false << u"0"_s << 2;
+    QTest::newRow("demo") << true << QString() << 0;
+}
+
+void tst_Seed::seedCommandArguments()
+{
+    QFETCH(bool, demo);
+    QFETCH(QString, years);
+    QFETCH(int, exitCode);
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    AdminOptions options {m_test->url().toDisplayString(), {}};
+    options.demo = demo;
+    options.scaleYears = years;
+    QCOMPARE(runAdminCommand(u"seed"_s, options, out, err), exitCode);
+    out.flush();
+    err.flush();
+    QCOMPARE(outText.contains(u"password"_s), exitCode == 0);
+    QCOMPARE(errText.isEmpty(), exitCode == 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Seed)
+#include "tst_Seed.moc"
