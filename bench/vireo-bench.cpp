@@ -13,7 +13,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextStream>
 
 #include <algorithm>
@@ -52,6 +54,18 @@ double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Reads every value of every row, as the program reads the rows it asks for.
+void readAll(QSqlQuery &query)
+{
+    while (query.next()) {
+        for (int c = 0; c < query.record().count(); ++c)
+            query.value(c);
+    }
+}
+
+int replayFailures = 0; // a replay that fails would time less than the work
+QString firstReplayFailure;
+
 // The statements straight through the driver, every row read.
 double replay(Database &db, const QList<Statement> &statements)
 {
@@ -68,9 +82,35 @@ double replay(Database &db, const QList<Statement> &statements)
                 query.addBindValue(value);
             query.exec();
         }
-        while (query.next()) { }
+        if (query.lastError().isValid() && replayFailures++ == 0)
+            firstReplayFailure = s.sql.left(120) + u": "_s + query.lastError().text();
+        readAll(query);
     }
     return elapsedMs(timer);
+}
+
+// PostgreSQL's identity sequences do not roll back: the keys a rolled-back run took are put
+// back before its statements are replayed, so that the replay takes the same keys.
+QList<std::pair<QString, QVariant>> sequenceState(Database &db)
+{
+    QList<std::pair<QString, QVariant>> state;
+    if (!db.dialect().isPostgres())
+        return state;
+    QSqlQuery rows = db.exec(u"SELECT schemaname || '.' || sequencename, last_value FROM "
+                             "pg_sequences"_s);
+    while (rows.next())
+        state.append({rows.value(0).toString(), rows.value(1)});
+    return state;
+}
+
+void restoreSequences(Database &db, const QList<std::pair<QString, QVariant>> &state)
+{
+    for (const auto &[sequence, value] : state) {
+        if (value.isNull())
+            db.exec(u"SELECT setval(?, 1, false)"_s, {sequence});
+        else
+            db.exec(u"SELECT setval(?, ?)"_s, {sequence, value});
+    }
 }
 
 // Runs an operation `iterations` times. A reading operation is compared with its statements
@@ -91,6 +131,7 @@ Timing measure(Database &db, const QString &name, int iterations, bool writes,
         timing.layer << elapsedMs(timer);
 
         captured.clear();
+        const auto sequences = writes ? sequenceState(db) : QList<std::pair<QString, QVariant>>();
         if (writes)
             db.beginTransaction();
         db.setStatementObserver(capture);
@@ -100,11 +141,14 @@ Timing measure(Database &db, const QString &name, int iterations, bool writes,
         db.setStatementObserver({});
         if (writes) {
             db.rollbackTransaction();
+            restoreSequences(db, sequences);
             db.beginTransaction();
         }
         timing.raw << replay(db, captured);
-        if (writes)
+        if (writes) {
             db.rollbackTransaction();
+            restoreSequences(db, sequences);
+        }
     }
     return timing;
 }
@@ -135,11 +179,17 @@ void traceSlowest(
             << '\n';
 }
 
-QString latestMr(Database &db)
+// The MR numbers of the newest visits: each run works on another one, as a counter does.
+QStringList recentMrNumbers(Database &db, int count)
 {
-    return LookupValue(db, u"PHistory"_s, u"PRNo"_s, u"SNO = (SELECT MAX(SNO) FROM PHistory)"_s)
-        .valueOr(QString())
-        .toString();
+    QStringList numbers;
+    QSqlQuery rows =
+        db.exec(u"SELECT PRNo FROM PHistory ORDER BY SNO DESC"_s + db.dialect().limitClause(count));
+    while (rows.next())
+        numbers << rows.value(0).toString();
+    if (numbers.isEmpty())
+        throw DbError(DbError::Kind::Statement, u"The database holds no visits to work on."_s);
+    return numbers;
 }
 
 } // namespace
@@ -182,14 +232,18 @@ int main(int argc, char *argv[])
         Registration registration(db, computer);
         Billing billing(db, computer);
         LabOrders lab(db, computer);
-        const QString someMr = latestMr(db);
+        const QStringList recent = recentMrNumbers(db, 1000);
+        const auto mrOf = [&](int i) {
+            return recent[i % recent.size()];
+        };
         const QString someName = u"HAMZA"_s;
         const QString someContact = LookupValue(db, u"Patients"_s, u"PContactNo"_s, u"PID = 1"_s)
                                         .valueOr(QString())
                                         .toString();
         const QDate busyDay = today.addDays(-1);
 
-        const auto saveLabOrder = [&](int) {
+        const auto saveLabOrder = [&](int i) {
+            const QString someMr = mrOf(i);
             lab.clearLines();
             for (const QString &code : {u"CBC"_s, u"GLUR"_s}) {
                 const FoundTest test = lab.findTests(code).first();
@@ -223,9 +277,9 @@ int main(int argc, char *argv[])
             });
         });
         timings << measure(db, u"Save a lab order of two tests"_s, iterations, true, saveLabOrder);
-        timings << measure(db, u"Find a patient by MR number"_s, iterations, false, [&](int) {
-            QSqlQuery q = db.exec(u"SELECT * FROM QPatientRecord WHERE PRNo = ?"_s, {someMr});
-            while (q.next()) { }
+        timings << measure(db, u"Find a patient by MR number"_s, iterations, false, [&](int i) {
+            QSqlQuery q = db.exec(u"SELECT * FROM QPatientRecord WHERE PRNo = ?"_s, {mrOf(i)});
+            readAll(q);
         });
         timings << measure(
             db, u"Find patients by the start of a name"_s, iterations, false, [&](int) {
@@ -233,7 +287,7 @@ int main(int argc, char *argv[])
                         db.dialect().likePredicate(u"PName"_s) + u" ORDER BY PID DESC"_s +
                         db.dialect().limitClause(50),
                     {Dialect::prefixPattern(someName)});
-                while (q.next()) { }
+                readAll(q);
             });
         timings << measure(
             db, u"Find patients by the start of a contact number"_s, iterations, false, [&](int) {
@@ -241,16 +295,16 @@ int main(int argc, char *argv[])
                         db.dialect().likePredicate(u"PContactNo"_s) + u" ORDER BY PID DESC"_s +
                         db.dialect().limitClause(50),
                     {Dialect::prefixPattern(someContact.left(7))});
-                while (q.next()) { }
+                readAll(q);
             });
         timings << measure(db, u"Load a visit's ledger"_s, iterations, false,
-            [&](int) { billing.ledger(someMr); });
+            [&](int i) { billing.ledger(mrOf(i)); });
         timings << measure(
             db, u"Build a day's revenue list"_s, std::max(10, iterations / 10), false, [&](int) {
                 QSqlQuery q = db.exec(u"SELECT PRNo, Details, Amount, Disc, AmountIn, AmtRec FROM "
                                       "PAccount WHERE Dat = ? ORDER BY SNO"_s,
                     {busyDay});
-                while (q.next()) { }
+                readAll(q);
             });
 
         if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE"))
@@ -268,6 +322,9 @@ int main(int argc, char *argv[])
                 << QString::number(raw > 0 ? percentile(t.compared, 0.5) / raw : 0, 'f', 2)
                 << " |\n";
         }
+        if (replayFailures > 0)
+            out << "\nWarning: " << replayFailures
+                << " replayed statements failed; the first: " << firstReplayFailure << "\n";
         rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         out << "\nPeak memory: " << usage.ru_maxrss / 1024 << " MB\n";
