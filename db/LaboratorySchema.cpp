@@ -59,10 +59,30 @@ QStringList labOrderStatements(const Dialect &d)
         u"ALTER TABLE LabTest ADD TmpRNDT "_s + d.textType(),
         u"CREATE INDEX ix_labtest_tmprndt ON LabTest (InvNo, TmpRNDT)"_s,
         u"CREATE INDEX ix_paccount_labno ON PAccount (LabNo)"_s,
+        u"ALTER TABLE Lab ADD Note "_s + d.textType(),
+        // The report work tables, for databases that never had them.
+        u"CREATE TABLE TestRepMn (TSNO INTEGER, HID INTEGER, THeading ${TEXT}, Code ${TEXT}, "
+        "TName ${TEXT}, HSNO INTEGER, Heading ${TEXT}, Result ${TEXT}, ResultLong ${TEXT}, "
+        "Units ${TEXT}, NRange ${TEXT}, InvNo INTEGER, CompN ${TEXT}, POP ${TEXT})"_s.replace(
+            u"${TEXT}"_s, d.textType()),
+        u"CREATE TABLE TestRepDet (TSNO INTEGER, HID INTEGER, THeading ${TEXT}, Code ${TEXT}, "
+        "TName ${TEXT}, HSNO INTEGER, Heading ${TEXT}, DSNO INTEGER, TDes ${TEXT}, "
+        "Result ${TEXT}, Units ${TEXT}, NRange ${TEXT}, InvNo INTEGER, CompN ${TEXT}, "
+        "POP ${TEXT})"_s.replace(u"${TEXT}"_s, d.textType()),
     };
 }
 
-const std::pair<QString, QString> kLabOrderViews[] = {
+// The layout kind's report, as the laboratory's lists name it.
+const QString ReportType = u"CASE TMain.POP WHEN 'A' THEN 'Single Page' WHEN 'B' THEN "
+                           "'Multi Test' WHEN 'C' THEN 'Result Card' WHEN 'D' THEN "
+                           "'Long Result' ELSE '' END"_s;
+
+const std::pair<QString, QString> labOrderViews[] = {
+    // The staff by their number, as the lab invoice's header joins them.
+    {u"QStaffMain"_s,
+        u"CREATE VIEW QStaffMain AS SELECT Consultants.DID, Consultants.DName, "
+        "Consultants.DepID, Consultants.profTag, Consultants.Degree, Consultants.Act FROM "
+        "Consultants"_s},
     // One row per line of a lab invoice, with the patient, for the tests slip.
     {u"QInvTestPrice"_s,
         u"CREATE VIEW QInvTestPrice AS SELECT PAccount.LabNo AS InvNo, PAccount.RefNo AS sno, "
@@ -76,6 +96,36 @@ const std::pair<QString, QString> kLabOrderViews[] = {
         u"CREATE VIEW QTrackTestResult AS SELECT Lab.PRNo, LabTest.InvNo, LabTest.Code, "
         "LabTest.TmpRNDT, LabTest.TrackR FROM LabTest INNER JOIN Lab ON LabTest.InvNo = "
         "Lab.InvNo"_s},
+    // One row per result row, with its test, heading, parameter and report heading.
+    {u"QLabTest"_s,
+        u"CREATE VIEW QLabTest AS SELECT LabTest.InvNo, LabTest.SNO AS NSNO, LabTest.SNO, "
+        "LabTest.Code, TMain.NAME AS TName, TMain.SNO AS TSNO, TMain.POP, LabTest.HSNO, "
+        "THeading.HEADING AS Heading, THeading.HPNo, LabTest.DSNO, TDes.DES AS Des, "
+        "TDes.UNIT AS Unit, TDes.Range, TDes.DPNO, LabTest.Result, TMain.HID, "
+        "TestRepHeading.HeadName, LabTest.Remarks, LabTest.PRT, LabTest.RnSNO, "
+        "LabTest.TrackR, LabTest.Prints FROM LabTest INNER JOIN TMain ON LabTest.Code = "
+        "TMain.CODE INNER JOIN THeading ON THeading.CODE = LabTest.Code AND THeading.HSNO = "
+        "LabTest.HSNO INNER JOIN TDes ON TDes.CODE = LabTest.Code AND TDes.HSNO = "
+        "LabTest.HSNO AND TDes.DSNO = LabTest.DSNO INNER JOIN TestRepHeading ON "
+        "TMain.HID = TestRepHeading.HID"_s},
+    {u"QLabTestWOR"_s, u"CREATE VIEW QLabTestWOR AS SELECT * FROM QLabTest"_s},
+    // One row per ordered test (code) of an invoice, with its print count.
+    {u"QTestInvGroup"_s,
+        u"CREATE VIEW QTestInvGroup AS SELECT LabTest.InvNo, LabTest.Code, TMain.NAME, "_s +
+            ReportType +
+            u" AS RType, TMain.POP, TMain.SNO AS OrdSNO, MIN(LabTest.Prints) AS Prints FROM "
+            "LabTest INNER JOIN TMain ON LabTest.Code = TMain.CODE GROUP BY LabTest.InvNo, "
+            "LabTest.Code, TMain.NAME, TMain.POP, TMain.SNO"_s},
+    // One row per ordered test (line) of an invoice, for printing.
+    {u"QLabtestDone"_s,
+        u"CREATE VIEW QLabtestDone AS SELECT LabTest.SNO, LabTest.InvNo AS LabNo, "
+        "LabTest.Code, TMain.NAME AS Name, "_s +
+            ReportType +
+            u" AS RType, TMain.HID, TestRepHeading.HeadName, TMain.POP, TMain.SNO AS OrdSNO, "
+            "MIN(LabTest.Prints) AS PRNTS FROM LabTest INNER JOIN TMain ON LabTest.Code = "
+            "TMain.CODE INNER JOIN TestRepHeading ON TMain.HID = TestRepHeading.HID GROUP BY "
+            "LabTest.SNO, LabTest.InvNo, LabTest.Code, TMain.NAME, TMain.HID, "
+            "TestRepHeading.HeadName, TMain.POP, TMain.SNO"_s},
 };
 
 } // namespace
@@ -83,7 +133,7 @@ const std::pair<QString, QString> kLabOrderViews[] = {
 void createLabOrderObjects(Database &db, bool ignoreErrors)
 {
     runStatements(db, labOrderStatements(db.dialect()), ignoreErrors);
-    for (const auto &[name, sql] : kLabOrderViews)
+    for (const auto &[name, sql] : labOrderViews)
         createViewChecked(db, name, sql, ignoreErrors);
 }
 

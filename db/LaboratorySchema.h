@@ -9,7 +9,8 @@ namespace vireo::schema {
 void createLaboratoryTables(Database &db, bool ignoreErrors = false);
 
 // Schema step 6: lab orders keep their result rows across saves (line tags on the result
-// rows, a flag for saved results) and the views of the tests slip and of result tracking.
+// rows, a flag for saved results), the invoice's note, the report work tables, and the views
+// of the tests slip, result tracking, result entry and test reporting.
 void createLabOrderObjects(Database &db, bool ignoreErrors = false);
 
 } // namespace vireo::schema

@@ -3,6 +3,7 @@
 #include "DataHelpers.h"
 #include "LaboratorySchema.h"
 #include "ReceptionSchema.h"
+#include "Upgrade.h"
 #include "db/Transaction.h"
 
 namespace vireo::schema {
@@ -188,6 +189,8 @@ void initDatabase(Database &db, const InitOptions &options)
     createLabOrderObjects(db);
     insertDeliveredRows(db, options);
     transaction.commit();
+    // Outside the transaction: a view that cannot be made yet is left out on its own.
+    RebuildUpgradeViews(db);
 }
 
 int readStamp(Database &db)

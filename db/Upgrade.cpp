@@ -252,6 +252,11 @@ void RenameInfoTable(Database &db)
     }
 }
 
+void RebuildUpgradeViews(Database &db)
+{
+    stepF(db);
+}
+
 QStringList UpgradeViewNames()
 {
     QStringList names;

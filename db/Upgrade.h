@@ -26,5 +26,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context);
 
 // The views the upgrade rebuilds, in order.
 QStringList UpgradeViewNames();
+// Drops and creates again the views the upgrade owns (a view whose tables are missing is left
+// out). A new database gets them when it is created.
+void RebuildUpgradeViews(Database &db);
 
 } // namespace vireo::schema

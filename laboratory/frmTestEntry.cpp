@@ -737,7 +737,12 @@ void frmTestEntry::headingEdited(QTableWidgetItem *item)
         }
     });
     QMetaObject::invokeMethod(
-        this, [this, heading] { loadHeadings(heading); }, Qt::QueuedConnection);
+        this,
+        [this, heading] {
+            loadHeadings(heading);
+            emit gridReloaded();
+        },
+        Qt::QueuedConnection);
 }
 
 void frmTestEntry::parameterEdited(QTableWidgetItem *item)
@@ -765,7 +770,12 @@ void frmTestEntry::parameterEdited(QTableWidgetItem *item)
         }
     });
     QMetaObject::invokeMethod(
-        this, [this, parameter] { loadParameters(parameter); }, Qt::QueuedConnection);
+        this,
+        [this, parameter] {
+            loadParameters(parameter);
+            emit gridReloaded();
+        },
+        Qt::QueuedConnection);
 }
 
 void frmTestEntry::moveHeading(int step)

@@ -33,6 +33,8 @@ public:
 
 signals:
     void closeRequested();
+    // The headings or parameters were read again after a row was written.
+    void gridReloaded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -212,7 +212,8 @@ void tst_Upgrade::stamp25CountsAsTwo()
     QVERIFY(hasColumn(u"DefaultPrinter"_s, u"Typ"_s));
     // Step A is not run from 2: the specimens of old invoices are not copied.
     QCOMPARE(CountRecords(db, u"TestSpecimen"_s, {}), 0);
-    QVERIFY(!db.tableExists(u"TestRepMn"_s));
+    // The report work tables come with the lab-order step, whatever the stamp was.
+    QVERIFY(db.tableExists(u"TestRepMn"_s));
 }
 
 void tst_Upgrade::nullStampRunsOnlyTheCleanUpAndTheViews()
@@ -361,8 +362,14 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
     Database &db = m_test->db();
     schema::initDatabase(db, {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
     // Back to the layout of stamp 3: the foundation tables only.
-    for (const QString &view : {u"QInvTestPrice"_s, u"QTrackTestResult"_s, u"QPatientRecord"_s})
-        db.exec(u"DROP VIEW "_s + view);
+    // Every view goes first: they read the tables dropped here.
+    QStringList views;
+    QSqlQuery listed = db.exec(db.dialect().listViewsSql());
+    while (listed.next())
+        views << listed.value(0).toString();
+    for (const QString &view : std::as_const(views))
+        db.exec(
+            u"DROP VIEW IF EXISTS "_s + view + (db.dialect().isPostgres() ? u" CASCADE"_s : u""_s));
     for (const QString &table :
         {u"TestSpecimen"_s, u"LabTest"_s, u"Lab"_s, u"PAccount"_s, u"PHistory"_s, u"Patients"_s,
             u"Consultants"_s, u"Departments"_s, u"TempAcc"_s, u"TempLabAcc"_s, u"TempExtraLabAcc"_s,
@@ -372,7 +379,7 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 26);
+    QCOMPARE(schema::tableNames(db).size(), 28);
     QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
     QVERIFY(columnsOf(u"LabTest"_s).contains(u"tmprndt"_s));
     QVERIFY(columnsOf(u"QTrackTestResult"_s).contains(u"trackr"_s));

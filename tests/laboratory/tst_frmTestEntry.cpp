@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -48,8 +49,9 @@ private:
         grid->setCurrentCell(row, column);
         QTest::keyClick(grid, text.at(0).toLatin1());
         QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        QSignalSpy reloaded(m_screen.get(), &frmTestEntry::gridReloaded);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::qWait(20);
+        QTRY_VERIFY(reloaded.count() > 0);
     }
     QStringList rows(const QString &sql) { return queryRows(db(), sql); }
     void grant(std::initializer_list<Flag> flags)
@@ -129,8 +131,9 @@ void tst_frmTestEntry::aBloodCountBuiltThroughTheGrids()
     auto *rangeBox = get<QPlainTextEdit>("txtRangeBox");
     QVERIFY(rangeBox->isVisible());
     QTest::keyClicks(rangeBox, u"Men 4.5-5.5"_s);
+    QSignalSpy reloaded(m_screen.get(), &frmTestEntry::gridReloaded);
     QTest::keyClick(rangeBox, Qt::Key_Escape);
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(reloaded.count() > 0);
     QVERIFY(!rangeBox->isVisible());
     QCOMPARE(rows(u"SELECT Range FROM TDes WHERE DSNO = 2"_s), QStringList {u"Men 4.5-5.5"_s});
 

@@ -174,6 +174,7 @@ void tst_LabOrders::pricesAreRoundedToWholeNumbersHalvesToEven()
 
 void tst_LabOrders::savingWritesTheInvoiceItsRowsSpecimensAndPostings()
 {
+    QCOMPARE(m_orders->latestInvoice(m_mr), 0); // a visit without lab invoices
     const qint64 shown = m_orders->previewInvoice();
     QCOMPARE(shown, 1);
     add(*m_orders, m_mr, shown, u"CBC"_s, "100");
