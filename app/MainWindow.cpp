@@ -21,6 +21,7 @@
 #include "frmPrinter.h"
 #include "frmSubAcc.h"
 #include "frmTestEntry.h"
+#include "frmTestLabMain.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -279,6 +280,8 @@ void MainWindow::open(const QString &screen)
         showDialog(new frmDepartment(this));
     } else if (screen == u"frmConsultants"_s) {
         showDialog(new frmConsultants(this));
+    } else if (screen == u"frmTestLabMain"_s) {
+        showScreen<frmTestLabMain>(u"frmTestLabMain"_s);
     } else if (screen == u"frmTestEntry"_s) {
         showScreen<frmTestEntry>(u"frmTestEntry"_s);
     } else if (screen == u"frmPatient"_s) {

@@ -285,7 +285,7 @@ DemoSummary seedDemoClinic(Database &db, const QDate &today, int days)
     summary.users << addUser(db, u"Reception Desk"_s, u"reception"_s, 2,
         {Flag::Rvw, Flag::RSav, Flag::REDT, Flag::Rdlt, Flag::RRPt, Flag::rA, Flag::RB});
     summary.users << addUser(db, u"Laboratory"_s, u"laboratory"_s, 5,
-        {Flag::Rvw, Flag::RB, Flag::RC, Flag::RD, Flag::RRPt});
+        {Flag::Rvw, Flag::RB, Flag::RC, Flag::RD, Flag::RRPt, Flag::Rg, Flag::Rh});
     for (int back = days - 1; back >= 0; --back)
         summary.visits += registerDay(db, today.addDays(-back), 8, summary.labInvoices);
     transaction.commit();

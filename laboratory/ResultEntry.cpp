@@ -113,6 +113,43 @@ QString ResultEntry::togglePrintFlag(const ResultRow &row)
     return flag;
 }
 
+QList<InvoiceVisit> ResultEntry::patientInvoices(qint64 patientId)
+{
+    QList<InvoiceVisit> visits;
+    QSqlQuery rows = m_db.exec(u"SELECT PHistory.RgDate, PHistory.PRNo, Lab.InvNo FROM PHistory "
+                               "INNER JOIN Lab ON PHistory.PRNo = Lab.PRNo WHERE PHistory.PID = ? "
+                               "ORDER BY PHistory.RgDate DESC, Lab.InvNo DESC"_s,
+        {patientId});
+    while (rows.next())
+        visits.append({QLocale::c().toString(StoredDate(rows.value(0)), u"dd MMM yyyy"_s),
+            rows.value(1).toString(), rows.value(2).toLongLong()});
+    return visits;
+}
+
+QList<LabPatientRow> ResultEntry::searchInvoices(const QString &text)
+{
+    const Dialect &d = m_db.dialect();
+    QString sql = u"SELECT QPatientRecord.PRNo, QPatientRecord.PID, QPatientRecord.PName, "
+                  "QPatientRecord.Gender, QPatientRecord.Address, QPatientRecord.PContactNo, "
+                  "Lab.InvNo FROM QPatientRecord INNER JOIN Lab ON QPatientRecord.PRNo = "
+                  "Lab.PRNo"_s;
+    QVariantList values;
+    if (!text.trimmed().isEmpty()) {
+        sql += u" WHERE ("_s + d.likePredicate(u"QPatientRecord.PName"_s) + u" OR "_s +
+            d.likePredicate(u"QPatientRecord.PRNo"_s) + u")"_s;
+        values << Dialect::prefixPattern(text.trimmed())
+               << Dialect::containsPattern(text.trimmed());
+    }
+    QList<LabPatientRow> found;
+    QSqlQuery rows = m_db.exec(
+        sql + u" ORDER BY QPatientRecord.SNO DESC, Lab.InvNo DESC"_s + d.limitClause(200), values);
+    while (rows.next())
+        found.append({rows.value(0).toString(), rows.value(1).toLongLong(),
+            rows.value(2).toString(), rows.value(3).toString(), rows.value(4).toString(),
+            rows.value(5).toString(), rows.value(6).toLongLong()});
+    return found;
+}
+
 qint64 ResultEntry::savedAlertCount()
 {
     return CountRecords(m_db, u"TestAlert"_s, u"Sav = 1"_s);

@@ -48,6 +48,24 @@ struct ResultRow
     qint64 running = 0; // the row's running number on the invoice
 };
 
+struct InvoiceVisit
+{
+    QString date; // "dd MMM yyyy"
+    QString mrNumber;
+    qint64 invoice;
+};
+
+struct LabPatientRow
+{
+    QString mrNumber;
+    qint64 patientId;
+    QString name;
+    QString gender;
+    QString address;
+    QString contact;
+    qint64 invoice;
+};
+
 struct TestAlertRow
 {
     qint64 invoice;
@@ -78,6 +96,12 @@ public:
     void saveRemarks(qint64 invoice, qint64 line, const QString &remarks);
     // Flips a row between printed ("Y") and left out ("N"); returns the new flag.
     QString togglePrintFlag(const ResultRow &row);
+
+    // The patient's lab invoices, newest first.
+    QList<InvoiceVisit> patientInvoices(qint64 patientId);
+    // The 200 newest visits with a lab invoice; with a text, those whose name starts with it
+    // or whose MR number contains it.
+    QList<LabPatientRow> searchInvoices(const QString &text);
 
     // Alerts of saved invoices (reception saved the added test).
     qint64 savedAlertCount();

@@ -1,0 +1,189 @@
+// The result entry screen, driven offscreen with the keyboard.
+#include "Clock.h"
+#include "DataHelpers.h"
+#include "LabOrders.h"
+#include "MasterData.h"
+#include "MessageRecorder.h"
+#include "Registration.h"
+#include "Rights.h"
+#include "TestCatalogue.h"
+#include "TestDatabase.h"
+#include "TestWorkstation.h"
+#include "Widgets.h"
+#include "frmTestLabMain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_frmTestLabMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void alertWatchIntervals();
+    void opensOnTheNewestInvoice();
+    void resultsAreTypedOneAfterAnother();
+    void remarksFlagsAndNavigation();
+    void rights();
+
+private:
+    template<typename T> T *get(const char *name) { return requireChild<T>(m_screen.get(), name); }
+    Database &db() { return SharedConnection(); }
+    void order(const QString &name, const QStringList &codes)
+    {
+        Registration registration(db(), u"WS1"_s);
+        PatientDetails patient;
+        patient.name = name;
+        VisitDetails visit;
+        visit.date = Clock::today();
+        visit.departmentId = 1;
+        visit.consultantId = 1;
+        const QString mr = registration.saveNewVisit(std::nullopt, patient, visit, 1).mrNumber;
+        LabOrders lab(db(), u"WS1"_s);
+        lab.clearLines();
+        for (const QString &code : codes) {
+            const FoundTest test = lab.findTests(code).first();
+            lab.addLine(mr, 0, {test.code, test.name, test.price, {}, u"Blood"_s}, 1);
+        }
+        lab.save({mr, 1, 1, u"LAB"_s, name, Clock::now()}, 0);
+    }
+    void openScreen()
+    {
+        m_screen = std::make_unique<frmTestLabMain>();
+        m_screen->show();
+        QApplication::setActiveWindow(m_screen.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+    }
+
+    std::unique_ptr<TestWorkstation> m_workstation;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<frmTestLabMain> m_screen;
+};
+
+void tst_frmTestLabMain::init()
+{
+    m_workstation = std::make_unique<TestWorkstation>(u"lab-1"_s);
+    m_workstation->openSharedConnection();
+    Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    saveDepartment(db(), {1, u"Pathology"_s}, SaveAs::New);
+    saveConsultant(db(), {1, u"DR SAIMA"_s, 1, u"Physician"_s, {}, {}, 500, true}, SaveAs::New);
+    TestCatalogue catalogue(db());
+    catalogue.saveReportHeading(1, u"Haematology"_s);
+    catalogue.saveSinglePageTest(
+        {u"CBC"_s, u"Blood Count"_s, Decimal::fromInt(600), TestKind::A, 1, 0});
+    const int cells = catalogue.addHeading(u"CBC"_s, u"Red cells"_s);
+    for (const QString &parameter : {u"Haemoglobin"_s, u"RBC"_s, u"HCT"_s})
+        catalogue.addParameter(u"CBC"_s, cells, parameter, {}, u"."_s, {});
+    catalogue.saveSingleLineTest({u"GLU"_s, u"Glucose"_s, Decimal::fromInt(150), TestKind::C, 1, 0},
+        {u"mg/dl"_s, u"."_s, u"70-140"_s});
+    order(u"AYESHA"_s, {u"CBC"_s});
+    order(u"BILAL"_s, {u"GLU"_s, u"CBC"_s});
+    currentUser() = {};
+    for (Flag flag : {Flag::Rvw, Flag::Rg, Flag::Rh})
+        currentUser().rights.set(5, flag, true);
+    m_messages = std::make_unique<MessageRecorder>();
+    openScreen();
+}
+
+void tst_frmTestLabMain::cleanup()
+{
+    m_screen.reset();
+    m_messages.reset();
+    Clock::reset();
+    m_workstation.reset();
+}
+
+void tst_frmTestLabMain::alertWatchIntervals()
+{
+    AlertWatch watch;
+    const auto quiet = watch.tick(0);
+    QVERIFY(!quiet.visible);
+    QCOMPARE(quiet.nextInterval, AlertWatch::QuietInterval);
+    const auto first = watch.tick(2);
+    const auto second = watch.tick(2);
+    QVERIFY(first.visible);
+    QCOMPARE(first.text, u"New: 2"_s);
+    QCOMPARE(first.nextInterval, AlertWatch::BlinkInterval);
+    QVERIFY(first.red != second.red); // the colours take turns
+}
+
+void tst_frmTestLabMain::opensOnTheNewestInvoice()
+{
+    QCOMPARE(m_screen->windowTitle(), u"Result Entry"_s);
+    QCOMPARE(get<QLineEdit>("txtLabNo")->text(), u"2"_s);
+    QCOMPARE(get<QLabel>("lblPatientName")->text(), u"2  : BILAL"_s);
+    QCOMPARE(get<QLabel>("lblTestRequired")->text(), u"Blood Count,   Glucose"_s);
+    auto *tests = get<QTableWidget>("grdTests");
+    QCOMPARE(tests->rowCount(), 2);
+    QCOMPARE(get<QTableWidget>("grdResults")->rowCount(), 3); // CBC first, by code
+    QCOMPARE(get<QPlainTextEdit>("txtResult")->toPlainText(), u"."_s);
+}
+
+void tst_frmTestLabMain::resultsAreTypedOneAfterAnother()
+{
+    auto *result = get<QPlainTextEdit>("txtResult");
+    auto *results = get<QTableWidget>("grdResults");
+    result->setFocus();
+    // The old result is selected: typing replaces it. Ctrl+S saves and moves on.
+    for (const QString &typed : {u"13.5"_s, u"4.8"_s, u"41"_s}) {
+        QTest::keyClicks(result, typed);
+        QTest::keyClick(result, Qt::Key_S, Qt::ControlModifier);
+    }
+    QCOMPARE(results->currentRow(), 2); // the last row stays current
+    QCOMPARE(results->item(2, 6)->text(), u"41"_s);
+    QCOMPARE(queryRows(db(),
+                 u"SELECT DSNO, Result, TrackR FROM LabTest WHERE InvNo = 2 AND "
+                 "Code = 'CBC' ORDER BY DSNO"_s),
+        (QStringList {u"1|13.5|1"_s, u"2|4.8|1"_s, u"3|41|1"_s}));
+    QCOMPARE(queryRows(db(), u"SELECT InvNo, EDT FROM Lab ORDER BY InvNo"_s),
+        (QStringList {u"1|0"_s, u"2|1"_s}));
+}
+
+void tst_frmTestLabMain::remarksFlagsAndNavigation()
+{
+    auto *remarks = get<QPlainTextEdit>("txtRemarks");
+    remarks->setPlainText(u"  "_s);
+    get<QPushButton>("cmdSaveRemarks")->click();
+    QCOMPARE(remarks->toPlainText(), u"..."_s);
+    auto *results = get<QTableWidget>("grdResults");
+    emit results->cellDoubleClicked(1, 0);
+    QCOMPARE(results->item(1, 8)->text(), u"N"_s);
+    QCOMPARE(db().scalar(u"SELECT COUNT(*) FROM LabTest WHERE PRT = 'N'"_s)->toInt(), 1);
+
+    auto *labNo = get<QLineEdit>("txtLabNo");
+    get<QPushButton>("cmdNext")->click(); // already the newest
+    QCOMPARE(labNo->text(), u"2"_s);
+    QTest::keyClick(labNo, Qt::Key_Left);
+    QCOMPARE(labNo->text(), u"1"_s);
+    QCOMPARE(get<QLabel>("lblPatientName")->text(), u"1  : AYESHA"_s);
+    get<QPushButton>("cmdPrevious")->click(); // there is no invoice 0
+    QCOMPARE(labNo->text(), u"1"_s);
+    labNo->setText(u"9"_s);
+    QTest::keyClick(labNo, Qt::Key_Return);
+    QCOMPARE(get<QTableWidget>("grdTests")->rowCount(), 0);
+    QCOMPARE(get<QLabel>("lblPatientName")->text(), u"1  : AYESHA"_s); // header kept
+}
+
+void tst_frmTestLabMain::rights()
+{
+    currentUser().rights.set(5, Flag::Rg, false);
+    openScreen();
+    for (const char *name :
+        {"cmdSaveResult", "cmdSaveRemarks", "cmdPrevious", "cmdNext", "cmdRefresh"})
+        QVERIFY2(!get<QPushButton>(name)->isEnabled(), name);
+    QVERIFY(get<QPushButton>("cmdReport")->isEnabled());
+}
+
+QTEST_MAIN(tst_frmTestLabMain)
+#include "tst_frmTestLabMain.moc"
