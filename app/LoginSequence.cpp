@@ -100,8 +100,12 @@ bool LoginSequence::runDailyMaintenance(const QDate &today)
     if (moved == 0)
         return false;
     if (Session().IsServerHost) {
-        if (m_db.tableExists(u"TestRepMn"_s))
-            m_db.exec(u"DELETE FROM TestRepMn"_s);
+        // The report work tables: only this workstation's rows; another may be printing.
+        for (const QString &table : {u"TestRepMn"_s, u"TestRepDet"_s}) {
+            if (m_db.tableExists(table))
+                m_db.exec(
+                    u"DELETE FROM "_s + table + u" WHERE CompN = ?"_s, {Session().ComputerName});
+        }
         m_db.exec(m_db.dialect().compactSql());
     }
     return true;

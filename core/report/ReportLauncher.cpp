@@ -18,8 +18,14 @@ void SetHeaderLabels(ReportContext &context)
 }
 
 ReportLayout buildReport(Database &db, const QString &report, const QString &sql,
-                         const QVariantList &values, bool withHeader, bool withLogo,
-                         ReportContext context)
+    const QVariantList &values, bool withHeader, bool withLogo, ReportContext context)
+{
+    return buildReport(
+        report, ReportData::fromQuery(db, sql, values), withHeader, withLogo, std::move(context));
+}
+
+ReportLayout buildReport(const QString &report, const ReportData &data, bool withHeader,
+    bool withLogo, ReportContext context)
 {
     const ReportDefinition definition = ReportDefinition::load(report);
     if (withHeader)
@@ -29,7 +35,7 @@ ReportLayout buildReport(Database &db, const QString &report, const QString &sql
         if (!logo.isNull())
             context.pictures.insert(u"image1"_s, logo);
     }
-    return layoutReport(definition, ReportData::fromQuery(db, sql, values), context);
+    return layoutReport(definition, data, context);
 }
 
 namespace {
@@ -46,13 +52,11 @@ void ShowReportOnWidePrinter(const ReportLayout &layout, QWidget *parent)
     if (!anyPrinterInstalled())
         Messages::instance().information(u"Printer"_s, NoPrinterText);
     previewReport(layout,
-                  printerForReport(layout.page.needsWidePrinter(), Session().CurrentPrinterName),
-                  parent);
+        printerForReport(layout.page.needsWidePrinter(), Session().CurrentPrinterName), parent);
 }
 
 void SetReportHeader(Database &db, const QString &report, const QString &sql,
-                     const QVariantList &values, bool withHeader, bool withLogo, bool preview,
-                     QWidget *parent)
+    const QVariantList &values, bool withHeader, bool withLogo, bool preview, QWidget *parent)
 {
     // Previewed or not, the report opens in its window; the printer differs only in being
     // chosen wide enough for a page-size report.
@@ -66,9 +70,8 @@ bool printDirect(const ReportLayout &layout, int copies, QWidget *parent)
         ShowReportOnWidePrinter(layout, parent);
         return false;
     }
-    printReport(layout, printerForReport(layout.page.needsWidePrinter(),
-                                         Session().CurrentPrinterName),
-                copies);
+    printReport(layout,
+        printerForReport(layout.page.needsWidePrinter(), Session().CurrentPrinterName), copies);
     return true;
 }
 

@@ -1,0 +1,200 @@
+// Printing a lab invoice's results: the kind reports, the combined report and their
+// bookkeeping, on the engine of this run.
+#include "DataHelpers.h"
+#include "Golden.h"
+#include "LabOrders.h"
+#include "MasterData.h"
+#include "Registration.h"
+#include "ResultEntry.h"
+#include "Schema.h"
+#include "TestCatalogue.h"
+#include "TestDatabase.h"
+#include "TestReports.h"
+
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_TestReports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void theCombinedReportOfAllFourKinds();
+    void kindReportsLeaveOutBlankAndUnprintedRows();
+    void printCountsAndNewOnly();
+    void theDeliveryTimeIsStampedOnThePrintedInvoiceOnly();
+    void twoWorkstationsBuildCombinedReportsAtOnce();
+
+private:
+    Database &db() { return m_test->db(); }
+    qint64 order(const QString &name, const QStringList &codes)
+    {
+        Registration registration(db(), u"WS1"_s);
+        PatientDetails patient;
+        patient.name = name;
+        patient.gender = u"Female"_s;
+        VisitDetails visit;
+        visit.date = m_today;
+        visit.departmentId = 1;
+        visit.consultantId = 1;
+        visit.age = u"34"_s;
+        const QString mr = registration.saveNewVisit(std::nullopt, patient, visit, 1).mrNumber;
+        LabOrders lab(db(), u"WS1"_s);
+        lab.clearLines();
+        for (const QString &code : codes) {
+            const FoundTest test = lab.findTests(code).first();
+            lab.addLine(mr, 0, {test.code, test.name, test.price, {}, u"Blood"_s}, 1);
+        }
+        return lab.save({mr, 1, 1, u"LAB"_s, name, QDateTime(m_today, QTime(9, 30))}, 0);
+    }
+    // Results as the laboratory types them: each parameter gets `value` + its row number.
+    void enterResults(qint64 invoice)
+    {
+        ResultEntry entry(db());
+        for (const OrderedTest &test : entry.tests(invoice)) {
+            int n = 0;
+            for (const ResultRow &row : entry.results(invoice, test.code))
+                QVERIFY(entry.saveResult(row, test.code.left(1) + QString::number(++n)));
+        }
+    }
+    PrintableTest listed(qint64 invoice, const QString &code)
+    {
+        for (const PrintableTest &test : m_reports->tests(invoice, false)) {
+            if (test.code == code)
+                return test;
+        }
+        return {};
+    }
+    std::unique_ptr<TestDatabase> m_test;
+    std::unique_ptr<TestReports> m_reports;
+    const QDate m_today {2026, 12, 13};
+};
+
+void tst_TestReports::init()
+{
+    m_test = std::make_unique<TestDatabase>();
+    schema::initDatabase(db(), {u"/tmp/"_s, {}, m_today});
+    saveDepartment(db(), {1, u"Pathology"_s}, SaveAs::New);
+    saveConsultant(db(), {1, u"DR SAIMA"_s, 1, u"Physician"_s, {}, {}, 500, true}, SaveAs::New);
+    TestCatalogue catalogue(db());
+    catalogue.saveReportHeading(1, u"Haematology"_s);
+    catalogue.saveReportHeading(2, u"Chemistry"_s);
+    catalogue.saveSinglePageTest(
+        {u"CBC"_s, u"Blood Count"_s, Decimal::fromInt(600), TestKind::A, 1, 0});
+    int h = catalogue.addHeading(u"CBC"_s, u"Red cells"_s);
+    catalogue.addParameter(u"CBC"_s, h, u"Haemoglobin"_s, u"g/dl"_s, u"."_s, u"12-16"_s);
+    catalogue.addParameter(u"CBC"_s, h, u"RBC"_s, u"m/ul"_s, u"."_s, u"4.5-5.5"_s);
+    h = catalogue.addHeading(u"CBC"_s, u"White cells"_s);
+    catalogue.addParameter(u"CBC"_s, h, u"WBC"_s, u"/ul"_s, u"."_s, u"4000-11000"_s);
+    catalogue.saveSinglePageTest(
+        {u"LFT"_s, u"Liver Tests"_s, Decimal::fromInt(900), TestKind::B, 2, 0});
+    h = catalogue.addHeading(u"LFT"_s, u"Liver"_s);
+    catalogue.addParameter(u"LFT"_s, h, u"ALT"_s, u"U/L"_s, u"."_s, u"0-41"_s);
+    catalogue.addParameter(u"LFT"_s, h, u"AST"_s, u"U/L"_s, u"."_s, u"0-40"_s);
+    catalogue.saveSingleLineTest({u"GLU"_s, u"Glucose"_s, Decimal::fromInt(150), TestKind::C, 2, 0},
+        {u"mg/dl"_s, u"."_s, u"70-140"_s});
+    catalogue.saveSingleLineTest({u"WID"_s, u"Widal"_s, Decimal::fromInt(500), TestKind::D, 2, 0},
+        {{}, u"."_s, u"Titre < 1:80"_s});
+    m_reports = std::make_unique<TestReports>(db(), u"LAB-1"_s);
+}
+
+void tst_TestReports::cleanup()
+{
+    m_reports.reset();
+    m_test.reset();
+}
+
+void tst_TestReports::theCombinedReportOfAllFourKinds()
+{
+    const qint64 invoice = order(u"AYESHA"_s, {u"CBC"_s, u"LFT"_s, u"GLU"_s, u"WID"_s});
+    enterResults(invoice);
+    db().exec(u"UPDATE Lab SET Note = 'Fasting sample' WHERE InvNo = ?"_s, {invoice});
+    m_reports->stampDelivery(invoice, QTime(11, 45, 0));
+    const auto report = m_reports->combinedReport(invoice, false);
+    QVERIFY(report);
+    compareWithGolden(*report, u"rptJointRep2.txt"_s);
+    const QString dump = report->dump();
+    QVERIFY(dump.contains(
+        u"#Barcode \"%1\""_s.arg(db().scalar(u"SELECT PRNo FROM Lab"_s)->toString())));
+    QVERIFY(dump.contains(u"NOTE : Fasting sample"_s));
+    QVERIFY(!dump.contains(u"CLINICAL LAB"_s)); // the heading option is off
+    QVERIFY(!m_reports->combinedReport(99, false));
+    // The combined report counts no print.
+    QCOMPARE(db().scalar(u"SELECT SUM(Prints) FROM LabTest"_s)->toInt(), 0);
+}
+
+void tst_TestReports::kindReportsLeaveOutBlankAndUnprintedRows()
+{
+    const qint64 invoice = order(u"AYESHA"_s, {u"CBC"_s, u"GLU"_s});
+    enterResults(invoice);
+    db().exec(u"UPDATE LabTest SET PRT = 'N' WHERE Code = 'CBC' AND HSNO = 1 AND DSNO = 2"_s);
+    db().exec(u"UPDATE LabTest SET Result = ' ' WHERE Code = 'CBC' AND HSNO = 2"_s);
+    const QString single = m_reports->kindReport(invoice, listed(invoice, u"CBC"_s), true).dump();
+    QVERIFY(single.contains(u"\"Haemoglobin\""_s));
+    QVERIFY(!single.contains(u"\"RBC\""_s)); // left out of printing
+    QVERIFY(!single.contains(u"\"WBC\""_s)); // blank result
+    QVERIFY(single.contains(u"BLOOD COUNT"_s)); // requested test, upper case
+    QVERIFY(single.contains(u"CLINICAL LAB"_s));
+    QVERIFY(single.contains(u"#lblReportHeading \"Haematology\""_s));
+    // The combined report prints every row.
+    const QString joint = m_reports->combinedReport(invoice, false)->dump();
+    QVERIFY(joint.contains(u"\"RBC\""_s));
+    const QString card = m_reports->kindReport(invoice, listed(invoice, u"GLU"_s), false).dump();
+    QVERIFY(card.contains(u"\"TEST NAME\""_s));
+    QVERIFY(card.contains(u"\"G1\""_s));
+}
+
+void tst_TestReports::printCountsAndNewOnly()
+{
+    const qint64 invoice = order(u"AYESHA"_s, {u"CBC"_s, u"CBC"_s, u"LFT"_s, u"GLU"_s});
+    QCOMPARE(m_reports->reportsLine(invoice, false),
+        u"Reports : 1--Multi Test,  2--Result Card,  3--Single Page"_s);
+    // One of the two blood counts printed: only its rows count.
+    m_reports->countKindPrint(invoice, listed(invoice, u"CBC"_s));
+    QCOMPARE(queryRows(db(),
+                 u"SELECT SNO, MIN(Prints), MAX(Prints) FROM LabTest WHERE Code = "
+                 "'CBC' GROUP BY SNO ORDER BY SNO"_s),
+        (QStringList {u"1|1|1"_s, u"2|0|0"_s}));
+    m_reports->countKindPrint(invoice, listed(invoice, u"LFT"_s));
+    QStringList fresh;
+    for (const PrintableTest &test : m_reports->tests(invoice, true))
+        fresh << test.code + u'/' + QString::number(test.line);
+    QCOMPARE(fresh, (QStringList {u"CBC/2"_s, u"GLU/4"_s}));
+    QCOMPARE(m_reports->reportsLine(invoice, true), u"Reports : 1--Result Card,  2--Single Page"_s);
+}
+
+void tst_TestReports::theDeliveryTimeIsStampedOnThePrintedInvoiceOnly()
+{
+    const qint64 first = order(u"AYESHA"_s, {u"GLU"_s});
+    const qint64 second = order(u"BILAL"_s, {u"GLU"_s});
+    m_reports->stampDelivery(first, QTime(11, 0));
+    m_reports->stampDelivery(first, QTime(12, 0)); // the first stamp stays
+    QCOMPARE(queryRows(db(), u"SELECT InvNo, DTime FROM Lab ORDER BY InvNo"_s),
+        (QStringList {u"%1|11:00:00"_s.arg(first), u"%1|"_s.arg(second)}));
+}
+
+void tst_TestReports::twoWorkstationsBuildCombinedReportsAtOnce()
+{
+    const qint64 first = order(u"AYESHA"_s, {u"CBC"_s, u"GLU"_s});
+    const qint64 second = order(u"BILAL"_s, {u"LFT"_s});
+    auto other = m_test->connectAgain();
+    TestReports elsewhere(*other, u"LAB-2"_s);
+    QVERIFY(m_reports->combinedReport(first, false));
+    QVERIFY(elsewhere.combinedReport(second, false));
+    QVERIFY(m_reports->combinedReport(first, false)); // again: only its own rows are replaced
+    QCOMPARE(queryRows(db(),
+                 u"SELECT CompN, InvNo, COUNT(*) FROM TestRepMn GROUP BY CompN, "
+                 "InvNo ORDER BY CompN"_s),
+        (QStringList {u"LAB-1|%1|4"_s.arg(first), u"LAB-2|%1|2"_s.arg(second)}));
+    const QString dump = elsewhere.combinedReport(second, false)->dump();
+    QVERIFY(dump.contains(u"\"ALT\""_s));
+    QVERIFY(!dump.contains(u"Haemoglobin"_s));
+}
+
+QTEST_GUILESS_MAIN(tst_TestReports)
+#include "tst_TestReports.moc"
