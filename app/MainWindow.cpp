@@ -22,6 +22,7 @@
 #include "frmSubAcc.h"
 #include "frmTestEntry.h"
 #include "frmTestLabMain.h"
+#include "frmTestRep.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -281,7 +282,18 @@ void MainWindow::open(const QString &screen)
     } else if (screen == u"frmConsultants"_s) {
         showDialog(new frmConsultants(this));
     } else if (screen == u"frmTestLabMain"_s) {
-        showScreen<frmTestLabMain>(u"frmTestLabMain"_s);
+        if (auto *entry = showScreen<frmTestLabMain>(u"frmTestLabMain"_s))
+            connect(entry, &frmTestLabMain::reportRequested, this, [this](qint64 invoice) {
+                // The report screen, new or already open, shows the invoice.
+                showScreen<frmTestRep>(u"frmTestRep"_s);
+                const QList<QMdiSubWindow *> open = m_mdi->subWindowList();
+                for (QMdiSubWindow *window : open) {
+                    if (auto *printing = qobject_cast<frmTestRep *>(window->widget()))
+                        printing->loadInvoice(invoice);
+                }
+            });
+    } else if (screen == u"frmTestRep"_s) {
+        showScreen<frmTestRep>(u"frmTestRep"_s);
     } else if (screen == u"frmTestEntry"_s) {
         showScreen<frmTestEntry>(u"frmTestEntry"_s);
     } else if (screen == u"frmPatient"_s) {

@@ -222,6 +222,21 @@ void TestCatalogue::moveTest(const QString &code, int step)
     swapPositions(u"TMain"_s, u"SNO"_s, u"CODE = ?"_s, {code}, u"1 = 1"_s, {}, step);
 }
 
+void TestCatalogue::swapTests(const QString &code, const QString &otherCode)
+{
+    Transaction transaction(m_db);
+    const auto mine = m_db.scalar(u"SELECT SNO FROM TMain WHERE CODE = ?"_s, {code});
+    const auto theirs = m_db.scalar(u"SELECT SNO FROM TMain WHERE CODE = ?"_s, {otherCode});
+    if (mine && theirs && code != otherCode) {
+        // Through a free value, so that a print order is never held twice at once.
+        const QString update = u"UPDATE TMain SET SNO = ? WHERE CODE = ?"_s;
+        m_db.exec(update, {-ToWholeNumber(*mine), code});
+        m_db.exec(update, {ToWholeNumber(*mine), otherCode});
+        m_db.exec(update, {ToWholeNumber(*theirs), code});
+    }
+    transaction.commit();
+}
+
 std::optional<QString> TestCatalogue::deleteRefusal(const QString &code)
 {
     try {

@@ -88,6 +88,8 @@ public:
     void moveHeading(const QString &code, int heading, int step);
     void moveParameter(const QString &code, int heading, int parameter, int step);
     void moveTest(const QString &code, int step);
+    // Exchanges the print order of two tests (neighbours in a shorter list), as one change.
+    void swapTests(const QString &code, const QString &otherCode);
 
     // A test ever ordered (result rows or postings) stays; a check that cannot run refuses.
     std::optional<QString> deleteRefusal(const QString &code);

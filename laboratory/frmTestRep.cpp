@@ -1,0 +1,339 @@
+#include "frmTestRep.h"
+
+#include "Clock.h"
+#include "CommandRunner.h"
+#include "DataHelpers.h"
+#include "KeyFilters.h"
+#include "Messages.h"
+#include "Rights.h"
+#include "Settings.h"
+#include "Workstation.h"
+#include "db/Connection.h"
+#include "report/ReportLauncher.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kLaboratory = 5;
+constexpr int CombinedSetting = 25; // TStack row: 1 when the combined report is ticked
+
+bool granted(Flag flag)
+{
+    return currentUser().rights.has(kLaboratory, flag);
+}
+
+QLabel *shownValue(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFrameShape(QFrame::StyledPanel);
+    return label;
+}
+
+} // namespace
+
+frmTestRep::frmTestRep(QWidget *parent)
+    : QWidget(parent)
+    , m_highestTimer(new QTimer(this))
+{
+    setObjectName(u"frmTestRep"_s);
+    setWindowTitle(u"Test Report"_s);
+    build();
+    runCommand([this] {
+        Database &db = SharedConnection();
+        db.exec(
+            u"UPDATE TStack SET Valu = '0' WHERE SNO = ? AND Valu IS NULL"_s, {CombinedSetting});
+        const bool combined =
+            SettingValue(db, CombinedSetting, u"Valu"_s).valueOr(0).toString() == u"1"_s;
+        const QSignalBlocker quiet(m_combined);
+        m_combined->setChecked(combined);
+        m_reportsLine->setVisible(!combined);
+    });
+    refreshHighest();
+    loadInvoice(m_highest);
+    applyRights();
+    connect(m_highestTimer, &QTimer::timeout, this, &frmTestRep::refreshHighest);
+    m_highestTimer->start(4000);
+}
+
+TestReports frmTestRep::reports() const
+{
+    return TestReports(SharedConnection(), workstation::computerName());
+}
+
+void frmTestRep::build()
+{
+    m_invoice = new QLineEdit(this);
+    m_invoice->setObjectName(u"txtLabNo"_s);
+    installKeyFilter(m_invoice, KeyFilterKind::DigitsOnly);
+    installFocusHighlight(m_invoice);
+    m_previous = commandButton(this, u"cmdPrevious"_s, u"<"_s);
+    m_next = commandButton(this, u"cmdNext"_s, u">"_s);
+    m_mrNumber = new QLineEdit(this);
+    m_mrNumber->setObjectName(u"txtMRNo"_s);
+    m_mrNumber->setMaxLength(12);
+    m_contact = shownValue(this, u"lblContact"_s);
+    m_savingDate = shownValue(this, u"lblSavingDate"_s);
+    m_patient = shownValue(this, u"lblPatientName"_s);
+    m_doctor = shownValue(this, u"lblDoctor"_s);
+    m_reportDate = shownValue(this, u"lblReportDate"_s);
+    m_testsRequired = shownValue(this, u"lblTestRequired"_s);
+    m_showAll = new QRadioButton(u"Show All"_s, this);
+    m_showAll->setObjectName(u"optShowAll"_s);
+    m_showAll->setChecked(true);
+    m_showNew = new QRadioButton(u"Show New Only"_s, this);
+    m_showNew->setObjectName(u"optShowNew"_s);
+    m_reportsLine = new QLabel(u"Reports : "_s, this);
+    m_reportsLine->setObjectName(u"lblReports"_s);
+    m_tests = new QTableWidget(0, 4, this);
+    m_tests->setObjectName(u"grdTests"_s);
+    m_tests->setHorizontalHeaderLabels({u"Code"_s, u"Name"_s, u"RTYpe"_s, u"HeadName"_s});
+    m_tests->setToolTip(u"Double click to show test report"_s);
+    m_tests->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tests->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tests->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tests->verticalHeader()->hide();
+    m_testUp = commandButton(this, u"cmdTestUp"_s, u"Test Up"_s);
+    m_testDown = commandButton(this, u"cmdTestDown"_s, u"Test Down"_s);
+    m_combined = new QCheckBox(u"Combined Report"_s, this);
+    m_combined->setObjectName(u"chkCombined"_s);
+    m_report = commandButton(this, u"cmdReport"_s, u"Report"_s);
+    auto *close = commandButton(this, u"cmdClose"_s, u"Close"_s);
+
+    auto *header = new QGridLayout;
+    header->addWidget(new QLabel(u"Tests Printing"_s, this), 0, 0, 1, 6);
+    header->addWidget(new QLabel(u"Lab No."_s, this), 1, 0);
+    header->addWidget(m_invoice, 1, 1);
+    header->addWidget(m_previous, 1, 2);
+    header->addWidget(m_next, 1, 3);
+    header->addWidget(new QLabel(u"MR.No:"_s, this), 1, 4);
+    header->addWidget(m_mrNumber, 1, 5);
+    const QList<std::pair<QString, QLabel *>> shown {{u"Contact #"_s, m_contact},
+        {u"Saving Date:"_s, m_savingDate}, {u"Patient Name:"_s, m_patient},
+        {u"Doctor:"_s, m_doctor}, {u"Report Date:"_s, m_reportDate},
+        {u"Test Required:"_s, m_testsRequired}};
+    for (int i = 0; i < shown.size(); ++i) {
+        header->addWidget(new QLabel(shown[i].first, this), 2 + i / 3, (i % 3) * 2);
+        header->addWidget(shown[i].second, 2 + i / 3, (i % 3) * 2 + 1);
+    }
+    auto *options = new QHBoxLayout;
+    options->addWidget(m_showAll);
+    options->addWidget(m_showNew);
+    options->addWidget(m_reportsLine, 1);
+    auto *commands = new QHBoxLayout;
+    for (QWidget *command : {static_cast<QWidget *>(m_testUp), static_cast<QWidget *>(m_testDown),
+             static_cast<QWidget *>(m_combined), static_cast<QWidget *>(m_report),
+             static_cast<QWidget *>(close)})
+        commands->addWidget(command);
+    commands->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addLayout(options);
+    layout->addWidget(m_tests, 1);
+    layout->addLayout(commands);
+
+    for (QObject *watched : {static_cast<QObject *>(m_invoice), static_cast<QObject *>(m_mrNumber),
+             static_cast<QObject *>(m_previous), static_cast<QObject *>(m_next)})
+        watched->installEventFilter(this);
+    connect(m_invoice, &QLineEdit::textEdited, this, [this] { m_showAll->setChecked(true); });
+    connect(m_previous, &QPushButton::clicked, this, [this] { step(-1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { step(+1); });
+    connect(m_showAll, &QRadioButton::clicked, this,
+        [this] { loadInvoice(m_invoice->text().toLongLong()); });
+    connect(m_showNew, &QRadioButton::clicked, this,
+        [this] { loadInvoice(m_invoice->text().toLongLong()); });
+    connect(m_testUp, &QPushButton::clicked, this, [this] { moveTest(-1); });
+    connect(m_testDown, &QPushButton::clicked, this, [this] { moveTest(+1); });
+    connect(m_combined, &QCheckBox::toggled, this, &frmTestRep::combinedToggled);
+    connect(m_report, &QPushButton::clicked, this, &frmTestRep::printReport);
+    connect(m_tests, &QTableWidget::cellDoubleClicked, this, &frmTestRep::printReport);
+    connect(close, &QPushButton::clicked, this, &frmTestRep::closeRequested);
+}
+
+bool frmTestRep::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == m_invoice) {
+        if (enter && !m_invoice->text().isEmpty()) {
+            loadInvoice(m_invoice->text().toLongLong());
+            return true;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            step(key == Qt::Key_Left ? -1 : +1);
+            return true;
+        }
+    }
+    if (watched == m_mrNumber && enter) {
+        lookUpMrNumber(m_mrNumber->text().trimmed());
+        return true;
+    }
+    if ((watched == m_previous || watched == m_next) && enter) {
+        step(watched == m_previous ? -1 : +1);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmTestRep::applyRights()
+{
+    for (QPushButton *button : {m_report, m_previous, m_next})
+        button->setEnabled(granted(Flag::Rh));
+    m_testUp->setEnabled(granted(Flag::RC));
+    m_testDown->setEnabled(granted(Flag::RC));
+}
+
+void frmTestRep::refreshHighest()
+{
+    runCommand([this] {
+        const QVariant highest =
+            LookupValue(SharedConnection(), u"Lab"_s, u"MAX(InvNo)"_s, {}).valueOr(0);
+        m_highest = highest.isNull() ? 0 : ToWholeNumber(highest);
+    });
+}
+
+void frmTestRep::step(int direction)
+{
+    const qint64 current = m_invoice->text().toLongLong();
+    if (direction < 0 && current > 1)
+        loadInvoice(current - 1);
+    else if (direction > 0 && current < m_highest)
+        loadInvoice(current + 1);
+}
+
+bool frmTestRep::newOnly() const
+{
+    return m_showNew->isChecked();
+}
+
+void frmTestRep::loadInvoice(qint64 invoice)
+{
+    m_invoice->setText(QString::number(invoice));
+    fillTests();
+    runCommand([this, invoice] {
+        Database &db = SharedConnection();
+        TestReports printing = reports();
+        QSqlQuery row = db.exec(u"SELECT PRNo, PID, PName, PContactNo, DName, Dat, STime, DelDat "
+                                "FROM QLabMain WHERE InvNo = ?"_s,
+            {invoice});
+        if (row.next()) {
+            const QLocale c = QLocale::c();
+            m_mrNumber->setText(row.value(0).toString());
+            m_patient->setText(row.value(1).toString() + u" : "_s + row.value(2).toString());
+            m_contact->setText(row.value(3).toString());
+            m_doctor->setText(row.value(4).toString());
+            m_savingDate->setText(c.toString(StoredDate(row.value(5)), u"dd-MMM-yyyy"_s) + u" ("_s +
+                row.value(6).toString() + u" )"_s);
+            m_reportDate->setText(c.toString(StoredDate(row.value(7)), u"dd-MMM-yyyy"_s) + u" ("_s +
+                Clock::now().toString(u"HH:mm:ss"_s) + u" )"_s);
+        }
+        m_reportsLine->setText(printing.reportsLine(invoice, newOnly()));
+        QStringList names;
+        for (const PrintableTest &test : std::as_const(m_listed))
+            names << test.name;
+        names.removeDuplicates();
+        m_testsRequired->setText(names.join(u",  "_s));
+    });
+}
+
+void frmTestRep::fillTests()
+{
+    m_listed.clear();
+    runCommand([this] { m_listed = reports().tests(m_invoice->text().toLongLong(), newOnly()); });
+    m_tests->setRowCount(int(m_listed.size()));
+    for (int row = 0; row < m_listed.size(); ++row) {
+        const PrintableTest &test = m_listed[row];
+        const QStringList cells {test.code, test.name, test.reportType, test.reportHeading};
+        for (int c = 0; c < cells.size(); ++c)
+            m_tests->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+    if (!m_listed.isEmpty())
+        m_tests->selectRow(0);
+}
+
+void frmTestRep::lookUpMrNumber(const QString &mrNumber)
+{
+    qint64 invoice = 0;
+    runCommand([&] {
+        const QVariant found = LookupValue(
+            SharedConnection(), u"QLabMain"_s, u"MAX(InvNo)"_s, u"PRNo = ?"_s, {mrNumber})
+                                   .valueOr(0);
+        invoice = found.isNull() ? 0 : ToWholeNumber(found);
+    });
+    if (invoice > 0)
+        loadInvoice(invoice);
+}
+
+void frmTestRep::moveTest(int step)
+{
+    const int row = m_tests->currentRow();
+    const int neighbour = row + step;
+    if (row < 0 || neighbour < 0 || neighbour >= m_listed.size() ||
+        !checkRight({kLaboratory, Flag::RC}))
+        return;
+    const QString code = m_listed[row].code;
+    runCommand(
+        [&] { TestCatalogue(SharedConnection()).swapTests(code, m_listed[neighbour].code); });
+    fillTests();
+    for (int r = 0; r < m_listed.size(); ++r) {
+        if (m_listed[r].code == code)
+            m_tests->selectRow(r);
+    }
+}
+
+void frmTestRep::combinedToggled(bool on)
+{
+    runCommand([on] {
+        SharedConnection().exec(
+            u"UPDATE TStack SET Valu = ? WHERE SNO = ?"_s, {on ? u"1"_s : u"0"_s, CombinedSetting});
+    });
+    m_reportsLine->setVisible(!on);
+}
+
+void frmTestRep::printReport()
+{
+    if (!checkRight({kLaboratory, Flag::Rh}))
+        return;
+    const qint64 invoice = m_invoice->text().toLongLong();
+    const int row = m_tests->currentRow();
+    runCommand([&] {
+        Database &db = SharedConnection();
+        TestReports printing = reports();
+        printing.stampDelivery(invoice, Clock::now().time());
+        const bool heading = OptionValue(db, 7, u"Valu2"_s).valueOr(0).toInt() == 1;
+        if (m_combined->isChecked()) {
+            const auto combined = printing.combinedReport(invoice, heading);
+            if (!combined) {
+                Messages::instance().critical(u"No Record."_s, NoRecordToPrintText);
+                return;
+            }
+            report::ShowReportOnWidePrinter(*combined, this);
+            return;
+        }
+        if (row < 0 || row >= m_listed.size())
+            return;
+        report::ShowReportOnWidePrinter(printing.kindReport(invoice, m_listed[row], heading), this);
+        printing.countKindPrint(invoice, m_listed[row]);
+    });
+    if (newOnly())
+        loadInvoice(invoice);
+}
+
+} // namespace vireo

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "TestReports.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTimer;
+
+namespace vireo {
+
+// "Test Report": the results of a lab invoice printed test by test in their layout kinds, or
+// all of them on one combined report.
+class frmTestRep : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmTestRep(QWidget *parent = nullptr);
+
+    // Shows the invoice with this lab number (result entry's "Report" calls it).
+    void loadInvoice(qint64 invoice);
+    // Finds the newest invoice of an MR number and shows it (the doctor's page calls it).
+    void lookUpMrNumber(const QString &mrNumber);
+    // Prints the selected test's kind report, or the combined report when ticked.
+    void printReport();
+
+signals:
+    void closeRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TestReports reports() const;
+    void build();
+    void applyRights();
+    void refreshHighest();
+    void step(int direction);
+    void fillTests();
+    void moveTest(int step);
+    void combinedToggled(bool on);
+    bool newOnly() const;
+
+    QLineEdit *m_invoice;
+    QPushButton *m_previous;
+    QPushButton *m_next;
+    QLineEdit *m_mrNumber;
+    QLabel *m_contact;
+    QLabel *m_savingDate;
+    QLabel *m_patient;
+    QLabel *m_doctor;
+    QLabel *m_reportDate;
+    QLabel *m_testsRequired;
+    QRadioButton *m_showAll;
+    QRadioButton *m_showNew;
+    QLabel *m_reportsLine;
+    QTableWidget *m_tests;
+    QPushButton *m_testUp;
+    QPushButton *m_testDown;
+    QCheckBox *m_combined;
+    QPushButton *m_report;
+    QTimer *m_highestTimer;
+
+    qint64 m_highest = 0;
+    QList<PrintableTest> m_listed;
+};
+
+inline const QString NoRecordToPrintText = QStringLiteral("No record to print.");
+
+} // namespace vireo
