@@ -103,8 +103,8 @@ bool LoginSequence::runDailyMaintenance(const QDate &today)
         // The report work tables: only this workstation's rows; another may be printing.
         for (const QString &table : {u"TestRepMn"_s, u"TestRepDet"_s}) {
             if (m_db.tableExists(table))
-                m_db.exec(
-                    u"DELETE FROM "_s + table + u" WHERE CompN = ?"_s, {Session().ComputerName});
+                m_db.exec(u"DELETE FROM "_s + table + u" WHERE CompN = ?"_s,
+                    {workstation::computerName()});
         }
         m_db.exec(m_db.dialect().compactSql());
     }

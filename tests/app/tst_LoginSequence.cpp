@@ -143,7 +143,12 @@ void tst_LoginSequence::theDayStampMovesOnceADayAcrossWorkstations()
     const LocalFiles files(m_home->path());
     const QDate today(2026, 12, 13);
     Session().IsServerHost = true;
+    // The day's clean-up empties this workstation's report rows and leaves another's.
+    for (const QString &workstation : {workstation::computerName(), u"OTHER-PC"_s})
+        m_test->db().exec(u"INSERT INTO TestRepMn (InvNo, CompN) VALUES (1, ?)"_s, {workstation});
     QVERIFY(LoginSequence(m_test->db(), files).runDailyMaintenance(today));
+    QCOMPARE(
+        queryRows(m_test->db(), u"SELECT CompN FROM TestRepMn"_s), QStringList {u"OTHER-PC"_s});
     QVERIFY(!LoginSequence(*second, files).runDailyMaintenance(today));
     QVERIFY(!LoginSequence(m_test->db(), files).runDailyMaintenance(today));
     QVERIFY(LoginSequence(*second, files).runDailyMaintenance(today.addDays(1)));
