@@ -5,6 +5,7 @@
 #include "DataHelpers.h"
 #include "KeyFilters.h"
 #include "Messages.h"
+#include "ResultEntry.h"
 #include "Rights.h"
 #include "Settings.h"
 #include "Workstation.h"
@@ -202,11 +203,7 @@ void frmTestRep::applyRights()
 
 void frmTestRep::refreshHighest()
 {
-    runCommand([this] {
-        const QVariant highest =
-            LookupValue(SharedConnection(), u"Lab"_s, u"MAX(InvNo)"_s, {}).valueOr(0);
-        m_highest = highest.isNull() ? 0 : ToWholeNumber(highest);
-    });
+    runCommand([this] { m_highest = ResultEntry(SharedConnection()).highestInvoice(); });
 }
 
 void frmTestRep::step(int direction)

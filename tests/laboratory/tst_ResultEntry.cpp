@@ -1,6 +1,7 @@
 // The laboratory's result entry on lab invoices ordered at reception, on the engine of this
 // run.
 #include "DataHelpers.h"
+#include "LabFixture.h"
 #include "LabOrders.h"
 #include "MasterData.h"
 #include "Registration.h"
@@ -33,21 +34,7 @@ private:
     // A visit with a lab invoice of the given tests; returns the invoice number.
     qint64 order(const QString &name, const QStringList &codes)
     {
-        Registration registration(db(), u"WS1"_s);
-        PatientDetails patient;
-        patient.name = name;
-        VisitDetails visit;
-        visit.date = m_today;
-        visit.departmentId = 1;
-        visit.consultantId = 1;
-        const QString mr = registration.saveNewVisit(std::nullopt, patient, visit, 1).mrNumber;
-        LabOrders lab(db(), u"WS1"_s);
-        lab.clearLines();
-        for (const QString &code : codes) {
-            const FoundTest test = lab.findTests(code).first();
-            lab.addLine(mr, 0, {test.code, test.name, test.price, {}, u"Blood"_s}, 1);
-        }
-        return lab.save({mr, 1, 1, u"LAB"_s, name, QDateTime(m_today, QTime(9, 30))}, 0);
+        return orderTests(db(), name, codes, QDateTime(m_today, QTime(9, 30))).invoice;
     }
     std::unique_ptr<TestDatabase> m_test;
     std::unique_ptr<ResultEntry> m_entry;
@@ -58,8 +45,7 @@ void tst_ResultEntry::init()
 {
     m_test = std::make_unique<TestDatabase>();
     schema::initDatabase(db(), {u"/tmp/"_s, {}, m_today});
-    saveDepartment(db(), {1, u"Pathology"_s}, SaveAs::New);
-    saveConsultant(db(), {1, u"DR SAIMA"_s, 1, u"Physician"_s, {}, {}, 500, true}, SaveAs::New);
+    addConsultant(db());
     TestCatalogue catalogue(db());
     catalogue.saveReportHeading(1, u"Haematology"_s);
     catalogue.saveSinglePageTest(

@@ -2,6 +2,7 @@
 // bookkeeping, on the engine of this run.
 #include "DataHelpers.h"
 #include "Golden.h"
+#include "LabFixture.h"
 #include "LabOrders.h"
 #include "MasterData.h"
 #include "Registration.h"
@@ -34,23 +35,7 @@ private:
     Database &db() { return m_test->db(); }
     qint64 order(const QString &name, const QStringList &codes)
     {
-        Registration registration(db(), u"WS1"_s);
-        PatientDetails patient;
-        patient.name = name;
-        patient.gender = u"Female"_s;
-        VisitDetails visit;
-        visit.date = m_today;
-        visit.departmentId = 1;
-        visit.consultantId = 1;
-        visit.age = u"34"_s;
-        const QString mr = registration.saveNewVisit(std::nullopt, patient, visit, 1).mrNumber;
-        LabOrders lab(db(), u"WS1"_s);
-        lab.clearLines();
-        for (const QString &code : codes) {
-            const FoundTest test = lab.findTests(code).first();
-            lab.addLine(mr, 0, {test.code, test.name, test.price, {}, u"Blood"_s}, 1);
-        }
-        return lab.save({mr, 1, 1, u"LAB"_s, name, QDateTime(m_today, QTime(9, 30))}, 0);
+        return orderTests(db(), name, codes, QDateTime(m_today, QTime(9, 30)), u"34"_s).invoice;
     }
     // Results as the laboratory types them: each parameter gets `value` + its row number.
     void enterResults(qint64 invoice)
@@ -79,8 +64,7 @@ void tst_TestReports::init()
 {
     m_test = std::make_unique<TestDatabase>();
     schema::initDatabase(db(), {u"/tmp/"_s, {}, m_today});
-    saveDepartment(db(), {1, u"Pathology"_s}, SaveAs::New);
-    saveConsultant(db(), {1, u"DR SAIMA"_s, 1, u"Physician"_s, {}, {}, 500, true}, SaveAs::New);
+    addConsultant(db());
     TestCatalogue catalogue(db());
     catalogue.saveReportHeading(1, u"Haematology"_s);
     catalogue.saveReportHeading(2, u"Chemistry"_s);

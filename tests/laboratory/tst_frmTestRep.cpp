@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "DataHelpers.h"
 #include "FakePrinters.h"
+#include "LabFixture.h"
 #include "LabOrders.h"
 #include "MasterData.h"
 #include "MessageRecorder.h"
@@ -44,22 +45,7 @@ private:
     Database &db() { return SharedConnection(); }
     QString order(const QString &name, const QStringList &codes)
     {
-        Registration registration(db(), u"WS1"_s);
-        PatientDetails patient;
-        patient.name = name;
-        VisitDetails visit;
-        visit.date = Clock::today();
-        visit.departmentId = 1;
-        visit.consultantId = 1;
-        const QString mr = registration.saveNewVisit(std::nullopt, patient, visit, 1).mrNumber;
-        LabOrders lab(db(), u"WS1"_s);
-        lab.clearLines();
-        for (const QString &code : codes) {
-            const FoundTest test = lab.findTests(code).first();
-            lab.addLine(mr, 0, {test.code, test.name, test.price, {}, u"Blood"_s}, 1);
-        }
-        lab.save({mr, 1, 1, u"LAB"_s, name, Clock::now()}, 0);
-        return mr;
+        return orderTests(db(), name, codes, Clock::now()).mrNumber;
     }
     QStringList listedCodes()
     {
@@ -82,8 +68,7 @@ void tst_frmTestRep::init()
     m_workstation = std::make_unique<TestWorkstation>(u"lab-1"_s);
     m_workstation->openSharedConnection();
     Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
-    saveDepartment(db(), {1, u"Pathology"_s}, SaveAs::New);
-    saveConsultant(db(), {1, u"DR SAIMA"_s, 1, u"Physician"_s, {}, {}, 500, true}, SaveAs::New);
+    addConsultant(db());
     TestCatalogue catalogue(db());
     catalogue.saveReportHeading(1, u"Haematology"_s);
     catalogue.saveSingleLineTest({u"GLU"_s, u"Glucose"_s, Decimal::fromInt(150), TestKind::C, 1, 0},
