@@ -4,6 +4,7 @@
 #include "CommandRunner.h"
 #include "KeyFilters.h"
 #include "LabAlerts.h"
+#include "LabScreenParts.h"
 #include "Rights.h"
 #include "db/Connection.h"
 
@@ -50,14 +51,6 @@ void setRow(QTableWidget *grid, int row, const QStringList &cells)
         grid->setItem(row, c, new QTableWidgetItem(cells[c]));
 }
 
-QLabel *shownValue(QWidget *parent, const QString &name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setFrameShape(QFrame::StyledPanel);
-    return label;
-}
-
 bool isCtrlS(const QKeyEvent *key)
 {
     return key->key() == Qt::Key_S && (key->modifiers() & Qt::ControlModifier);
@@ -95,10 +88,7 @@ ResultEntry frmTestLabMain::entry() const
 
 void frmTestLabMain::build()
 {
-    m_invoice = new QLineEdit(this);
-    m_invoice->setObjectName(u"txtLabNo"_s);
-    installKeyFilter(m_invoice, KeyFilterKind::DigitsOnly);
-    installFocusHighlight(m_invoice);
+    m_invoice = labNumberField(this);
     m_previous = commandButton(this, u"cmdPrevious"_s, u"<"_s);
     m_next = commandButton(this, u"cmdNext"_s, u">"_s);
     m_search = commandButton(this, u"cmdSearch"_s, u"Search"_s);

@@ -4,6 +4,7 @@
 #include "CommandRunner.h"
 #include "DataHelpers.h"
 #include "KeyFilters.h"
+#include "LabScreenParts.h"
 #include "Messages.h"
 #include "ResultEntry.h"
 #include "Rights.h"
@@ -36,14 +37,6 @@ constexpr int CombinedSetting = 25; // TStack row: 1 when the combined report is
 bool granted(Flag flag)
 {
     return currentUser().rights.has(kLaboratory, flag);
-}
-
-QLabel *shownValue(QWidget *parent, const QString &name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setFrameShape(QFrame::StyledPanel);
-    return label;
 }
 
 } // namespace
@@ -79,10 +72,7 @@ TestReports frmTestRep::reports() const
 
 void frmTestRep::build()
 {
-    m_invoice = new QLineEdit(this);
-    m_invoice->setObjectName(u"txtLabNo"_s);
-    installKeyFilter(m_invoice, KeyFilterKind::DigitsOnly);
-    installFocusHighlight(m_invoice);
+    m_invoice = labNumberField(this);
     m_previous = commandButton(this, u"cmdPrevious"_s, u"<"_s);
     m_next = commandButton(this, u"cmdNext"_s, u">"_s);
     m_mrNumber = new QLineEdit(this);
