@@ -145,8 +145,11 @@ QString Dialect::tableExistsSql() const
 {
     if (isSQLite())
         return u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"_s;
-    return u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
-           "AND lower(table_name) = lower(?)"_s;
+    // The catalogue itself, by its index on the name: information_schema is much slower,
+    // and tags check for their tables inside every save.
+    return u"SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+           "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', "
+           "'f') AND c.relname = lower(?)"_s;
 }
 
 QString Dialect::listViewsSql() const
