@@ -196,8 +196,10 @@ int registerDay(Database &db, const QDate &day, int visits, int &labInvoices)
         billing.openNewBill(preview, 1);
         billing.setConsultantFee(preview, Decimal::fromInt(loadConsultant(db, consultant)->fee), 1);
         PatientDetails patient;
-        patient.name = PatientNames[(day.dayOfYear() + i) % PatientNames.size()];
-        patient.gender = i % 2 ? u"Male"_s : u"Female"_s;
+        // The names take turns, a woman's then a man's.
+        const int who = (day.dayOfYear() + i) % int(PatientNames.size());
+        patient.name = PatientNames[who];
+        patient.gender = who % 2 ? u"Male"_s : u"Female"_s;
         patient.contact = u"0300-55%1"_s.arg(1000 + i * 37);
         VisitDetails visit;
         visit.date = day;

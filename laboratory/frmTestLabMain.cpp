@@ -110,6 +110,9 @@ void frmTestLabMain::build()
     m_result->setObjectName(u"txtResult"_s);
     m_remarks = new QPlainTextEdit(this);
     m_remarks->setObjectName(u"txtRemarks"_s);
+    // A few lines each: the grids above are what the technician reads.
+    for (QPlainTextEdit *box : {m_result, m_remarks})
+        box->setMaximumHeight(72);
     m_saveResult = commandButton(this, u"cmdSaveResult"_s, u"Save"_s);
     m_saveResult->setToolTip(u"Ctl + S"_s);
     m_saveRemarks = commandButton(this, u"cmdSaveRemarks"_s, u"Save"_s);
