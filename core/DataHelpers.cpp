@@ -20,15 +20,21 @@ QString whereClause(const QString &criteria)
 qint64 maxPlusOne(Database &db, const QString &table, const QString &field, const QString &criteria,
     const QVariantList &values)
 {
+    return LargestNumber(db, table, field, criteria, values) + 1;
+}
+
+} // namespace
+
+qint64 LargestNumber(Database &db, const QString &table, const QString &field,
+    const QString &criteria, const QVariantList &values)
+{
     const QVariant largest =
         db.scalar(u"SELECT MAX("_s + field + u") FROM "_s + table + whereClause(criteria), values)
             .value_or(QVariant());
     if (largest.isNull() || !largest.isValid())
-        return 1;
-    return ToWholeNumber(largest) + 1;
+        return 0;
+    return ToWholeNumber(largest);
 }
-
-} // namespace
 
 QVariant LookupResult::get() const
 {

@@ -53,6 +53,9 @@ LookupResult LookupValue(Database &db, const QString &table, const QString &fiel
 // Number of rows matching; 0 when the query fails.
 qint64 CountRecords(
     Database &db, const QString &table, const QString &criteria, const QVariantList &values = {});
+// Largest value of the column among the matching rows; 0 when there is none.
+qint64 LargestNumber(Database &db, const QString &table, const QString &field,
+    const QString &criteria = {}, const QVariantList &values = {});
 // Largest value of the column plus one; 1 for an empty table.
 qint64 NextNumber(Database &db, const QString &table, const QString &field);
 qint64 NextNumberWhere(Database &db, const QString &table, const QString &field,

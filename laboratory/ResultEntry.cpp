@@ -15,28 +15,32 @@ ResultEntry::ResultEntry(Database &db)
 
 qint64 ResultEntry::highestInvoice()
 {
-    const QVariant highest = LookupValue(m_db, u"Lab"_s, u"MAX(InvNo)"_s, {}).valueOr(0);
-    return highest.isNull() ? 0 : ToWholeNumber(highest);
+    return LargestNumber(m_db, u"Lab"_s, u"InvNo"_s);
 }
 
-std::optional<InvoiceHeader> ResultEntry::header(qint64 invoice, const QTime &now)
+std::optional<InvoiceHeader> ResultEntry::header(
+    qint64 invoice, const QTime &now, HeaderStyle style)
 {
-    QSqlQuery row = m_db.exec(u"SELECT PRNo, PID, PName, PContactNo, DName, Rdate, STime, "
+    QSqlQuery row = m_db.exec(u"SELECT PRNo, PID, PName, PContactNo, DName, Rdate, Dat, STime, "
                               "DelDat FROM QLabMain WHERE InvNo = ?"_s,
         {invoice});
     if (!row.next())
         return std::nullopt;
+    const bool report = style == HeaderStyle::Report;
     const QLocale c = QLocale::c();
+    const auto dated = [&](const QVariant &date, const QString &time) {
+        return c.toString(StoredDate(date), u"dd-MMM-yyyy"_s) +
+            (report ? u" ("_s + time + u" )"_s : u'(' + time + u')');
+    };
     InvoiceHeader header;
     header.mrNumber = row.value(0).toString();
     header.patientId = row.value(1).toLongLong();
-    header.patientName = row.value(1).toString() + u"  : "_s + row.value(2).toString();
+    header.patientName =
+        row.value(1).toString() + (report ? u" : "_s : u"  : "_s) + row.value(2).toString();
     header.contact = row.value(3).toString();
     header.doctor = row.value(4).toString();
-    header.savingDate = c.toString(StoredDate(row.value(5)), u"dd-MMM-yyyy"_s) + u'(' +
-        row.value(6).toString() + u')';
-    header.reportDate = c.toString(StoredDate(row.value(7)), u"dd-MMM-yyyy"_s) + u'(' +
-        now.toString(u"HH:mm:ss"_s) + u')';
+    header.savingDate = dated(row.value(report ? 6 : 5), row.value(7).toString());
+    header.reportDate = dated(row.value(8), now.toString(u"HH:mm:ss"_s));
     return header;
 }
 

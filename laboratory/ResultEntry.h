@@ -81,7 +81,11 @@ public:
 
     // The newest lab invoice number, 0 when there is none.
     qint64 highestInvoice();
-    std::optional<InvoiceHeader> header(qint64 invoice, const QTime &now);
+    // The invoice's header as result entry shows it ("PID  : name", the patient's
+    // registration date) or as the report screen does ("PID : name", the invoice's date).
+    enum class HeaderStyle { ResultEntry, Report };
+    std::optional<InvoiceHeader> header(
+        qint64 invoice, const QTime &now, HeaderStyle style = HeaderStyle::ResultEntry);
     QList<OrderedTest> tests(qint64 invoice);
     // The names of the ordered tests, joined with ",   ".
     QString testsRequired(qint64 invoice);

@@ -276,6 +276,21 @@ void TestCatalogue::saveReportHeading(qint64 id, const QString &name)
     transaction.commit();
 }
 
+bool TestCatalogue::reportHeadingExists(qint64 id)
+{
+    return HasRowsWhere(m_db, u"TestRepHeading"_s, u"HID"_s, u"HID = ?"_s, {id});
+}
+
+std::pair<QString, QVariantList> TestCatalogue::reportHeadingsQuery()
+{
+    return {u"SELECT HID, HeadName FROM TestRepHeading ORDER BY HID"_s, {}};
+}
+
+std::pair<QString, QVariantList> TestCatalogue::testGroupQuery(const QString &code)
+{
+    return {u"SELECT * FROM QTestGroup WHERE Code = ? ORDER BY Code, HPNo, DPNO"_s, {code}};
+}
+
 std::optional<QString> TestCatalogue::reportHeadingDeleteRefusal(qint64 id)
 {
     try {

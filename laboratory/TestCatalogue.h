@@ -99,6 +99,7 @@ public:
     // Report headings, numbered 1 to 100.
     std::optional<qint64> proposeReportHeading();
     void saveReportHeading(qint64 id, const QString &name);
+    bool reportHeadingExists(qint64 id);
     std::optional<QString> reportHeadingDeleteRefusal(qint64 id);
     void deleteReportHeading(qint64 id);
     void assignReportHeading(const QString &code, qint64 id);
@@ -115,6 +116,11 @@ public:
     // Tests printed under a report heading, or all the others; names starting with the text.
     std::pair<QString, QVariantList> headingTestsQuery(
         qint64 heading, bool underHeading, const QString &nameStart) const;
+
+    // The report headings by number, for the lists that offer them.
+    static std::pair<QString, QVariantList> reportHeadingsQuery();
+    // A test's headings and parameters as the test list shows them.
+    static std::pair<QString, QVariantList> testGroupQuery(const QString &code);
 
     // The price list's query and values: every test, or only the ticked kinds (none ticked:
     // an empty list).

@@ -14,6 +14,8 @@ using report::ReportData;
 
 namespace {
 
+constexpr int CombinedSetting = 25; // TStack row: 1 when the combined report is chosen
+
 // A result worth printing on a kind report: not empty, not blank.
 const QString Printed = u"PRT = 'Y' AND Result IS NOT NULL AND TRIM(Result) <> ''"_s;
 
@@ -26,42 +28,38 @@ struct KindQueries
 };
 
 // The parent and child rows of each kind's report; RelKey ties a child row to its parent.
+// Every query is filtered first by the bound kind, invoice and, for kind A, the test.
 KindQueries kindQueries(TestKind kind)
 {
     const QString headingKey = u"Code || '|' || HSNO AS RelKey"_s;
+    const QString rowsOf = u" FROM QLabTest WHERE POP = ? AND InvNo = ?"_s;
+    const QString oneTest = u" AND Code = ? AND NSNO = ?"_s;
     switch (kind) {
     case TestKind::A:
         return {u"rptSingle"_s,
             u"SELECT DISTINCT InvNo, TName, Heading, POP, Code, HSNO, HPNo, "_s + headingKey +
-                u" FROM QLabTest WHERE POP = 'A' AND PRT = 'Y' AND InvNo = ? AND Code = ? AND "
-                "NSNO = ? ORDER BY HPNo, TName"_s,
+                rowsOf + oneTest + u" AND PRT = 'Y' ORDER BY HPNo, TName"_s,
             u"SELECT DISTINCT InvNo, Heading, Des, Result, POP, Code, HSNO, Unit, Range, DPNO, "_s +
-                headingKey + u" FROM QLabTest WHERE "_s + Printed +
-                u" AND InvNo = ? AND Code = ? AND NSNO = ? ORDER BY DPNO"_s,
+                headingKey + rowsOf + oneTest + u" AND "_s + Printed + u" ORDER BY DPNO"_s,
             true};
     case TestKind::B:
         return {u"rptMulti"_s,
             u"SELECT DISTINCT InvNo, TName, HeadName, Heading, POP, Code, HSNO, HPNo, TSNO, "_s +
-                headingKey +
-                u" FROM QLabTest WHERE POP = 'B' AND PRT = 'Y' AND InvNo = ? ORDER BY TSNO, HPNo, "
-                "TName"_s,
+                headingKey + rowsOf + u" AND PRT = 'Y' ORDER BY TSNO, HPNo, TName"_s,
             u"SELECT DISTINCT InvNo, Heading, Des, Result, POP, Code, HSNO, DSNO, Unit, Range, "
             "DPNO, SNO, "_s +
-                headingKey + u" FROM QLabTest WHERE POP = 'B' AND "_s + Printed +
-                u" AND InvNo = ? ORDER BY SNO, DPNO"_s,
+                headingKey + rowsOf + u" AND "_s + Printed + u" ORDER BY SNO, DPNO"_s,
             false};
     case TestKind::C:
-    case TestKind::D: {
-        const QString pop = kindLetter(kind);
+    case TestKind::D:
         return {kind == TestKind::C ? u"rptTestM"_s : u"rptTestMLR"_s,
-            u"SELECT DISTINCT InvNo, HID, HeadName, POP FROM QLabTest WHERE "_s + Printed +
-                u" AND POP = '"_s + pop + u"' AND InvNo = ? ORDER BY HID, HeadName"_s,
+            u"SELECT DISTINCT InvNo, HID, HeadName, POP"_s + rowsOf + u" AND "_s + Printed +
+                u" ORDER BY HID, HeadName"_s,
             u"SELECT DISTINCT InvNo, Heading, Des, Result, POP, Code, HSNO, DSNO, Unit, Range, "
-            "DPNO, HID, SNO FROM QLabTest WHERE "_s +
-                Printed + u" AND POP = '"_s + pop +
-                u"' AND InvNo = ? ORDER BY SNO, Result, Unit DESC, Range DESC, DPNO"_s,
+            "DPNO, HID, SNO"_s +
+                rowsOf + u" AND "_s + Printed +
+                u" ORDER BY SNO, Result, Unit DESC, Range DESC, DPNO"_s,
             false};
-    }
     }
     return {};
 }
@@ -78,6 +76,27 @@ TestReports::TestReports(Database &db, const QString &computerName)
     , m_computer(computerName)
 { }
 
+qint64 TestReports::newestInvoiceOf(const QString &mrNumber)
+{
+    return LargestNumber(m_db, u"QLabMain"_s, u"InvNo"_s, u"PRNo = ?"_s, {mrNumber});
+}
+
+bool TestReports::combinedChosen()
+{
+    m_db.exec(u"UPDATE TStack SET Valu = '0' WHERE SNO = ? AND Valu IS NULL"_s, {CombinedSetting});
+    return SettingValue(m_db, CombinedSetting, u"Valu"_s).valueOr(0).toString() == u"1"_s;
+}
+
+bool TestReports::clinicHeadingChosen()
+{
+    return OptionValue(m_db, 7, u"Valu2"_s).valueOr(0).toInt() == 1;
+}
+
+void TestReports::chooseCombined(bool combined)
+{
+    WriteSetting(m_db, CombinedSetting, u"Valu"_s, combined ? u"1"_s : u"0"_s);
+}
+
 QList<PrintableTest> TestReports::tests(qint64 invoice, bool newOnly)
 {
     QList<PrintableTest> list;
@@ -91,6 +110,15 @@ QList<PrintableTest> TestReports::tests(qint64 invoice, bool newOnly)
             kindFromLetter(rows.value(5).toString()).value_or(TestKind::A),
             rows.value(6).toLongLong(), rows.value(7).toInt()});
     return list;
+}
+
+QStringList TestReports::testNames(qint64 invoice, bool newOnly)
+{
+    QStringList names;
+    for (const PrintableTest &test : tests(invoice, newOnly))
+        names << test.name;
+    names.removeDuplicates();
+    return names;
 }
 
 QString TestReports::reportsLine(qint64 invoice, bool newOnly)
@@ -161,8 +189,9 @@ report::ReportLayout TestReports::kindReport(
                 {invoice, test.code})
                 .valueOr(QString())
                 .toString());
-    const QVariantList values =
-        queries.oneTest ? QVariantList {invoice, test.code, test.line} : QVariantList {invoice};
+    QVariantList values {kindLetter(test.kind), invoice};
+    if (queries.oneTest)
+        values << test.code << test.line;
     ReportData data = ReportData::fromQuery(m_db, queries.parent, values);
     data.addChild(u"L2"_s, ReportData::fromQuery(m_db, queries.child, values));
     return report::buildReport(queries.report, data, withHeading, withHeading, context);
@@ -210,11 +239,8 @@ std::optional<report::ReportLayout> TestReports::combinedReport(qint64 invoice, 
 {
     if (!HasRows(m_db, u"SELECT InvNo FROM QLabMain WHERE InvNo = ?"_s, {invoice}))
         return std::nullopt;
-    QStringList names;
-    for (const PrintableTest &listed : tests(invoice, false))
-        names << listed.name;
-    names.removeDuplicates();
-    report::ReportContext context = headerContext(invoice, names.join(u", "_s), withHeading);
+    report::ReportContext context =
+        headerContext(invoice, testNames(invoice, false).join(u", "_s), withHeading);
     context.labelTexts.insert(u"lblNote"_s,
         u"NOTE : "_s +
             LookupValue(m_db, u"Lab"_s, u"Note"_s, u"InvNo = ?"_s, {invoice})

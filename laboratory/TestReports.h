@@ -28,8 +28,18 @@ class TestReports
 public:
     TestReports(Database &db, const QString &computerName);
 
+    // The newest lab invoice of an MR number, 0 when it has none.
+    qint64 newestInvoiceOf(const QString &mrNumber);
+    // Whether the combined report is chosen (settings row 25; an empty row counts as no).
+    bool combinedChosen();
+    // Whether reports carry the clinic's heading (option row 7).
+    bool clinicHeadingChosen();
+    void chooseCombined(bool combined);
+
     // The invoice's ordered tests in print order; only those never printed when `newOnly`.
     QList<PrintableTest> tests(qint64 invoice, bool newOnly);
+    // The names of the listed tests, each once, in print order.
+    QStringList testNames(qint64 invoice, bool newOnly);
     // "Reports : 1--Single Page,  2--Result Card", the report types of the listed tests.
     QString reportsLine(qint64 invoice, bool newOnly);
     // The invoice's delivery time, when it has none yet; other invoices are not touched.

@@ -877,9 +877,7 @@ void frmTestEntry::fillTestList()
 
 void frmTestEntry::showTestDetails()
 {
-    fillGrid(m_testDetails,
-        {u"SELECT * FROM QTestGroup WHERE Code = ? ORDER BY Code, HPNo, DPNO"_s,
-            {currentCodeOf(m_testList)}});
+    fillGrid(m_testDetails, TestCatalogue::testGroupQuery(currentCodeOf(m_testList)));
 }
 
 void frmTestEntry::deleteListedTest()
@@ -907,8 +905,7 @@ void frmTestEntry::deleteListedTest()
 
 void frmTestEntry::fillHeadingLists()
 {
-    fillGrid(m_headingList,
-        {u"SELECT HID, HeadName FROM TestRepHeading ORDER BY HID"_s, QVariantList {}});
+    fillGrid(m_headingList, TestCatalogue::reportHeadingsQuery());
     fillHeadingTests();
 }
 
@@ -953,10 +950,10 @@ void frmTestEntry::saveReportHeading()
 
 void frmTestEntry::fillHeadingBoxes()
 {
-    runCommand([this] {
-        const QString headings = u"SELECT HID, HeadName FROM TestRepHeading ORDER BY HID"_s;
+    const auto [headings, values] = TestCatalogue::reportHeadingsQuery();
+    runCommand([&] {
         for (QComboBox *list : {m_reportHeading, m_lineHeading, m_testHeading})
-            FillList(SharedConnection(), headings, {}, list, true, false);
+            FillList(SharedConnection(), headings, values, list, true, false);
     });
 }
 
@@ -968,7 +965,7 @@ void frmTestEntry::deleteReportHeading()
     const qint64 id = m_headId->text().toLongLong();
     runCommand([&] {
         TestCatalogue tests = catalogue();
-        if (CountRecords(SharedConnection(), u"TestRepHeading"_s, u"HID = ?"_s, {id}) == 0) {
+        if (!tests.reportHeadingExists(id)) {
             messages.information(u"Delete"_s, u"Double click a heading to delete."_s);
             return;
         }

@@ -32,7 +32,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kLaboratory = 5;
-constexpr int CombinedSetting = 25; // TStack row: 1 when the combined report is ticked
 
 bool granted(Flag flag)
 {
@@ -49,11 +48,7 @@ frmTestRep::frmTestRep(QWidget *parent)
     setWindowTitle(u"Test Report"_s);
     build();
     runCommand([this] {
-        Database &db = SharedConnection();
-        db.exec(
-            u"UPDATE TStack SET Valu = '0' WHERE SNO = ? AND Valu IS NULL"_s, {CombinedSetting});
-        const bool combined =
-            SettingValue(db, CombinedSetting, u"Valu"_s).valueOr(0).toString() == u"1"_s;
+        const bool combined = reports().combinedChosen();
         const QSignalBlocker quiet(m_combined);
         m_combined->setChecked(combined);
         m_reportsLine->setVisible(!combined);
@@ -215,28 +210,20 @@ void frmTestRep::loadInvoice(qint64 invoice)
     m_invoice->setText(QString::number(invoice));
     fillTests();
     runCommand([this, invoice] {
-        Database &db = SharedConnection();
         TestReports printing = reports();
-        QSqlQuery row = db.exec(u"SELECT PRNo, PID, PName, PContactNo, DName, Dat, STime, DelDat "
-                                "FROM QLabMain WHERE InvNo = ?"_s,
-            {invoice});
-        if (row.next()) {
-            const QLocale c = QLocale::c();
-            m_mrNumber->setText(row.value(0).toString());
-            m_patient->setText(row.value(1).toString() + u" : "_s + row.value(2).toString());
-            m_contact->setText(row.value(3).toString());
-            m_doctor->setText(row.value(4).toString());
-            m_savingDate->setText(c.toString(StoredDate(row.value(5)), u"dd-MMM-yyyy"_s) + u" ("_s +
-                row.value(6).toString() + u" )"_s);
-            m_reportDate->setText(c.toString(StoredDate(row.value(7)), u"dd-MMM-yyyy"_s) + u" ("_s +
-                Clock::now().toString(u"HH:mm:ss"_s) + u" )"_s);
+        const auto header =
+            ResultEntry(SharedConnection())
+                .header(invoice, Clock::now().time(), ResultEntry::HeaderStyle::Report);
+        if (header) {
+            m_mrNumber->setText(header->mrNumber);
+            m_patient->setText(header->patientName);
+            m_contact->setText(header->contact);
+            m_doctor->setText(header->doctor);
+            m_savingDate->setText(header->savingDate);
+            m_reportDate->setText(header->reportDate);
         }
         m_reportsLine->setText(printing.reportsLine(invoice, newOnly()));
-        QStringList names;
-        for (const PrintableTest &test : std::as_const(m_listed))
-            names << test.name;
-        names.removeDuplicates();
-        m_testsRequired->setText(names.join(u",  "_s));
+        m_testsRequired->setText(printing.testNames(invoice, newOnly()).join(u",  "_s));
     });
 }
 
@@ -258,12 +245,7 @@ void frmTestRep::fillTests()
 void frmTestRep::lookUpMrNumber(const QString &mrNumber)
 {
     qint64 invoice = 0;
-    runCommand([&] {
-        const QVariant found = LookupValue(
-            SharedConnection(), u"QLabMain"_s, u"MAX(InvNo)"_s, u"PRNo = ?"_s, {mrNumber})
-                                   .valueOr(0);
-        invoice = found.isNull() ? 0 : ToWholeNumber(found);
-    });
+    runCommand([&] { invoice = reports().newestInvoiceOf(mrNumber); });
     if (invoice > 0)
         loadInvoice(invoice);
 }
@@ -287,10 +269,7 @@ void frmTestRep::moveTest(int step)
 
 void frmTestRep::combinedToggled(bool on)
 {
-    runCommand([on] {
-        SharedConnection().exec(
-            u"UPDATE TStack SET Valu = ? WHERE SNO = ?"_s, {on ? u"1"_s : u"0"_s, CombinedSetting});
-    });
+    runCommand([this, on] { reports().chooseCombined(on); });
     m_reportsLine->setVisible(!on);
 }
 
@@ -301,10 +280,9 @@ void frmTestRep::printReport()
     const qint64 invoice = m_invoice->text().toLongLong();
     const int row = m_tests->currentRow();
     runCommand([&] {
-        Database &db = SharedConnection();
         TestReports printing = reports();
         printing.stampDelivery(invoice, Clock::now().time());
-        const bool heading = OptionValue(db, 7, u"Valu2"_s).valueOr(0).toInt() == 1;
+        const bool heading = printing.clinicHeadingChosen();
         if (m_combined->isChecked()) {
             const auto combined = printing.combinedReport(invoice, heading);
             if (!combined) {

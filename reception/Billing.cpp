@@ -24,6 +24,21 @@ QStringList Billing::drawTags(Database &db)
     return tags;
 }
 
+QStringList Billing::visitTags(Database &db, const QString &mrNumber)
+{
+    QStringList tags = drawTags(db);
+    const int locations[] = {4, 3, 7};
+    for (int i = 0; i < 3; ++i) {
+        const QString stored = LookupValue(
+            db, u"PAccount"_s, u"RNDT"_s, u"PRNo = ? AND LOC = ?"_s, {mrNumber, locations[i]})
+                                   .valueOr(QString())
+                                   .toString();
+        if (!stored.isEmpty())
+            tags[i] = stored;
+    }
+    return tags;
+}
+
 void Billing::openNewBill(const QString &mrNumber, qint64 session)
 {
     Transaction transaction(m_db);

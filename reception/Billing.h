@@ -52,6 +52,9 @@ public:
 
     // Three 20-character tags, each different from the one before.
     static QStringList drawTags(Database &db);
+    // A saved visit's tags (consultation, lab, special diagnostics) from its postings; a new
+    // one is drawn for each the visit has none of.
+    static QStringList visitTags(Database &db, const QString &mrNumber);
 
     // A new bill: this workstation's scratch lines emptied, the default charges put on it.
     void openNewBill(const QString &mrNumber, qint64 session);

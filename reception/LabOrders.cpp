@@ -72,10 +72,7 @@ bool LabOrders::isSavedInvoice(qint64 invoice, const QString &mrNumber)
 
 qint64 LabOrders::latestInvoice(const QString &mrNumber)
 {
-    const QVariant latest =
-        LookupValue(m_db, u"PAccount"_s, u"MAX(LabNo)"_s, u"PRNo = ? AND LOC = 3"_s, {mrNumber})
-            .valueOr(0);
-    return latest.isNull() ? 0 : ToWholeNumber(latest);
+    return LargestNumber(m_db, u"PAccount"_s, u"LabNo"_s, u"PRNo = ? AND LOC = 3"_s, {mrNumber});
 }
 
 QList<qint64> LabOrders::invoices(const QString &mrNumber)

@@ -417,12 +417,10 @@ void LabTestTab::print(bool selectedOnly)
 void LabTestTab::refresh()
 {
     QList<LabLine> lines;
-    Decimal total;
-    runCommand([&] {
-        LabOrders lab = orders();
-        lines = lab.lines(m_visit.mrNumber);
-        total = lab.total(m_visit.mrNumber);
-    });
+    runCommand([&] { lines = orders().lines(m_visit.mrNumber); });
+    Decimal total; // the lines just read hold it
+    for (const LabLine &line : std::as_const(lines))
+        total += line.net;
     // Discounts are typed on the lines of this session of a loaded, unlocked visit, by users
     // allowed to.
     const bool discounts = m_visit.editable && granted(Flag::rA);

@@ -525,17 +525,9 @@ void frmPatient::LoadRecord(qint64 serial, int direction)
         m_browse = visit->serial;
         m_billMr = visit->mrNumber;
         billing().reloadBill(m_billMr);
-        const QString tag = LookupValue(
-            SharedConnection(), u"PAccount"_s, u"RNDT"_s, u"PRNo = ? AND LOC = 4"_s, {m_billMr})
-                                .valueOr(QString())
-                                .toString();
-        const QStringList drawn = Billing::drawTags(SharedConnection());
-        m_tag = tag.isEmpty() ? drawn[0] : tag;
-        const QString labTag = LookupValue(
-            SharedConnection(), u"PAccount"_s, u"RNDT"_s, u"PRNo = ? AND LOC = 3"_s, {m_billMr})
-                                   .valueOr(QString())
-                                   .toString();
-        m_labTag = labTag.isEmpty() ? drawn[1] : labTag;
+        const QStringList tags = Billing::visitTags(SharedConnection(), m_billMr);
+        m_tag = tags[0];
+        m_labTag = tags[1];
         applyRights();
         refreshBill();
         m_labTab->loadVisit(labVisit());
