@@ -18,18 +18,19 @@ namespace {
     throw std::runtime_error(reason.toStdString());
 }
 
+const std::pair<ItemKind, const char16_t *> ItemKindNames[] = {{ItemKind::Label, u"label"},
+    {ItemKind::Field, u"field"}, {ItemKind::Sum, u"sum"}, {ItemKind::Count, u"count"},
+    {ItemKind::PageNumber, u"page"}, {ItemKind::PageCount, u"pages"},
+    {ItemKind::Picture, u"picture"}, {ItemKind::Line, u"line"}, {ItemKind::Box, u"box"},
+    {ItemKind::Barcode, u"barcode"}};
+
 ItemKind kindOf(const QString &type)
 {
-    static const QHash<QString, ItemKind> kinds{
-        {u"label"_s, ItemKind::Label},     {u"field"_s, ItemKind::Field},
-        {u"sum"_s, ItemKind::Sum},         {u"count"_s, ItemKind::Count},
-        {u"page"_s, ItemKind::PageNumber}, {u"pages"_s, ItemKind::PageCount},
-        {u"picture"_s, ItemKind::Picture}, {u"line"_s, ItemKind::Line},
-        {u"box"_s, ItemKind::Box},         {u"barcode"_s, ItemKind::Barcode}};
-    const auto it = kinds.constFind(type);
-    if (it == kinds.cend())
-        fail(u"unknown item type \"%1\""_s.arg(type));
-    return *it;
+    for (const auto &[kind, name] : ItemKindNames) {
+        if (type == QStringView(name))
+            return kind;
+    }
+    fail(u"unknown item type \"%1\""_s.arg(type));
 }
 
 Qt::Alignment alignmentOf(const QString &align)
@@ -58,7 +59,7 @@ ReportItem itemOf(const QJsonObject &o)
         item.scope = SumScope::Page;
     }
     item.rect = QRectF(o.value(u"x"_s).toDouble(), o.value(u"y"_s).toDouble(),
-                       o.value(u"w"_s).toDouble(), o.value(u"h"_s).toDouble(5));
+        o.value(u"w"_s).toDouble(), o.value(u"h"_s).toDouble(5));
     item.align = alignmentOf(o.value(u"align"_s).toString());
     item.fontSize = o.value(u"size"_s).toDouble(9);
     item.bold = o.value(u"bold"_s).toBool();
@@ -95,6 +96,15 @@ std::shared_ptr<ChildReport> childOf(const QJsonObject &o)
 }
 
 } // namespace
+
+QString itemKindName(ItemKind kind)
+{
+    for (const auto &[known, name] : ItemKindNames) {
+        if (known == kind)
+            return QString::fromUtf16(name);
+    }
+    return {};
+}
 
 double PageSetup::widthMm() const
 {
@@ -151,10 +161,9 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
     definition.pageFooter = bandOf(bands.value(u"pageFooter"_s));
     for (const QJsonValue &g : o.value(u"groups"_s).toArray()) {
         const QJsonObject group = g.toObject();
-        definition.groups.append({group.value(u"column"_s).toString(),
-                                  bandOf(group.value(u"header"_s)),
-                                  bandOf(group.value(u"footer"_s)),
-                                  group.value(u"newPageAfter"_s).toBool()});
+        definition.groups.append(
+            {group.value(u"column"_s).toString(), bandOf(group.value(u"header"_s)),
+                bandOf(group.value(u"footer"_s)), group.value(u"newPageAfter"_s).toBool()});
     }
     for (const QJsonValue &c : o.value(u"children"_s).toArray())
         definition.children.append(childOf(c.toObject()));
@@ -163,9 +172,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
 
 ReportDefinition ReportDefinition::load(const QString &nameOrPath)
 {
-    const QString path = nameOrPath.contains(u'/')
-        ? nameOrPath
-        : u":/reports/"_s + nameOrPath + u".json"_s;
+    const QString path =
+        nameOrPath.contains(u'/') ? nameOrPath : u":/reports/"_s + nameOrPath + u".json"_s;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(u"the report definition %1 cannot be read"_s.arg(path));

@@ -12,26 +12,39 @@
 // child reports. Positions and sizes are in millimetres from the band's top-left corner.
 namespace vireo::report {
 
-enum class ItemKind { Label, Field, Sum, Count, PageNumber, PageCount, Picture, Line, Box, Barcode };
+enum class ItemKind {
+    Label,
+    Field,
+    Sum,
+    Count,
+    PageNumber,
+    PageCount,
+    Picture,
+    Line,
+    Box,
+    Barcode
+};
+// The item types as definition files and layout dumps name them ("label", "barcode" ...).
+QString itemKindName(ItemKind kind);
 enum class SumScope { Report, Group, Page };
 
 struct ReportItem
 {
     ItemKind kind = ItemKind::Label;
-    QString name;      // labels and pictures can be set or hidden by name
-    QString text;      // label text
-    QString column;    // field, sum and barcode: the column by name ...
-    int index = -1;    // ... or by position (0-based)
-    QString format;    // "0", "0.00", "#,##0.00", a date format such as "dd/MM/yyyy"
+    QString name; // labels and pictures can be set or hidden by name
+    QString text; // label text
+    QString column; // field, sum and barcode: the column by name ...
+    int index = -1; // ... or by position (0-based)
+    QString format; // "0", "0.00", "#,##0.00", a date format such as "dd/MM/yyyy"
     SumScope scope = SumScope::Report;
     int groupLevel = 0; // for group sums and counts: 0 is the outermost group
-    QRectF rect;        // mm
+    QRectF rect; // mm
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     double fontSize = 9;
     bool bold = false;
     bool italic = false;
     double lineWidth = 0.3; // mm, lines and boxes
-    bool canGrow = false;   // text that needs more lines makes the band taller
+    bool canGrow = false; // text that needs more lines makes the band taller
 };
 
 struct Band

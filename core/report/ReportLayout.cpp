@@ -300,33 +300,6 @@ private:
     QList<int> m_groupStart;
 };
 
-QString kindName(ItemKind kind)
-{
-    switch (kind) {
-    case ItemKind::Label:
-        return u"label"_s;
-    case ItemKind::Field:
-        return u"field"_s;
-    case ItemKind::Sum:
-        return u"sum"_s;
-    case ItemKind::Count:
-        return u"count"_s;
-    case ItemKind::PageNumber:
-        return u"page"_s;
-    case ItemKind::PageCount:
-        return u"pages"_s;
-    case ItemKind::Picture:
-        return u"picture"_s;
-    case ItemKind::Line:
-        return u"line"_s;
-    case ItemKind::Box:
-        return u"box"_s;
-    case ItemKind::Barcode:
-        return u"barcode"_s;
-    }
-    return {};
-}
-
 } // namespace
 
 QString formatValue(const QVariant &value, const QString &format)
@@ -372,7 +345,7 @@ QString ReportLayout::dump() const
     for (int p = 0; p < pages.size(); ++p) {
         out += u"page %1\n"_s.arg(p + 1);
         for (const LaidItem &item : pages[p].items) {
-            out += u"  %1 %2,%3 %4x%5"_s.arg(kindName(item.kind))
+            out += u"  %1 %2,%3 %4x%5"_s.arg(itemKindName(item.kind))
                        .arg(item.rect.x(), 0, 'f', 1)
                        .arg(item.rect.y(), 0, 'f', 1)
                        .arg(item.rect.width(), 0, 'f', 1)
