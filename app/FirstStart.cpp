@@ -5,7 +5,6 @@
 #include "Schema.h"
 #include "db/Connection.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace vireo {
@@ -32,8 +31,7 @@ std::optional<ConnectionUrl> FirstStart::databaseToCreate() const
 
 void FirstStart::createDatabase(const ConnectionUrl &url, const QString &adminPassword) const
 {
-    QDir().mkpath(QFileInfo(url.path).absolutePath());
-    Database db;
+    Database db; // creates the folder and the file, readable by their owner only
     db.open(url);
     schema::InitOptions options;
     options.dataFolder = m_files.folder();

@@ -19,7 +19,9 @@ int main(int argc, char *argv[])
     vireo::Session().ComputerName = vireo::workstation::computerName();
     vireo::Session().SystemFolder = vireo::workstation::dataFolder();
 
-    // A workstation without its database yet creates it before the login screen.
+    // A workstation without its database yet creates it before the login screen. A database
+    // file that cannot be used ends the program here with the reason and what to do: a login
+    // could not work on it.
     bool goOn = true;
     const bool started = vireo::runCommand([&] {
         bool demo = false;
@@ -37,7 +39,9 @@ int main(int argc, char *argv[])
             vireo::Messages::instance().information(
                 QObject::tr("Demo Clinic"), vireo::demoUsersText(*firstStart.demo()));
     });
-    if (started && !goOn)
+    if (!started)
+        return 1;
+    if (!goOn)
         return 0;
 
     vireo::MainWindow window;

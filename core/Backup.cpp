@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "db/Connection.h"
+#include "db/DatabaseFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -12,7 +13,13 @@
 #include <QRandomGenerator>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -67,16 +74,169 @@ void runPostgresTool(const QString &tool, QStringList arguments, const Connectio
             QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
 }
 
-bool isSQLiteFile(const QString &file)
+bool startsWith(const QString &file, const QByteArray &magic)
 {
     QFile f(file);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+    return f.open(QIODevice::ReadOnly) && f.read(magic.size()) == magic;
+}
+
+bool isSQLiteFile(const QString &file)
+{
+    return startsWith(file, QByteArray("SQLite format 3\0", 16));
+}
+
+bool isPostgresArchive(const QString &file)
+{
+    return startsWith(file, QByteArrayLiteral("PGDMP"));
 }
 
 QString scratchDatabaseName()
 {
     return u"vireo_verify_%1_%2"_s.arg(QCoreApplication::applicationPid())
         .arg(QRandomGenerator::global()->bounded(1000000));
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QLocale::c().toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
+}
+
+// A file that is written under a temporary name beside its final one and removed again
+// unless it is kept: a failure at any point leaves nothing under the final name.
+class PartialFile
+{
+public:
+    explicit PartialFile(const QString &finalName)
+        : m_path(finalName + u".part-"_s + QString::number(QCoreApplication::applicationPid()) +
+              u'-' + QString::number(QRandomGenerator::global()->bounded(1000000)))
+    { }
+    ~PartialFile()
+    {
+        if (m_kept)
+            return;
+        for (const QString &side : {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s})
+            QFile::remove(m_path + side);
+    }
+    PartialFile(const PartialFile &) = delete;
+    PartialFile &operator=(const PartialFile &) = delete;
+
+    QString path() const { return m_path; }
+
+    // Flushes the file to disk, makes it readable by its owner only and gives it its final
+    // name; the folder is flushed too, so that the name survives a power cut.
+    void keepAs(const QString &finalName)
+    {
+        syncToDisk(m_path);
+        QFile(m_path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (::rename(QFile::encodeName(m_path).constData(),
+                QFile::encodeName(finalName).constData()) != 0)
+            fail(u"The backup could not be given its name %1: %2"_s.arg(
+                finalName, QString::fromLocal8Bit(std::strerror(errno))));
+        syncToDisk(QFileInfo(finalName).absolutePath());
+        m_kept = true;
+    }
+
+private:
+    static void syncToDisk(const QString &path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (fd < 0)
+            fail(u"%1 cannot be opened: %2"_s.arg(
+                path, QString::fromLocal8Bit(std::strerror(errno))));
+        const int synced = ::fsync(fd);
+        const int error = errno;
+        ::close(fd);
+        if (synced != 0)
+            fail(u"%1 could not be written to disk: %2"_s.arg(
+                path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+
+    QString m_path;
+    bool m_kept = false;
+};
+
+// The engine's own check of a SQLite file: every page, index and foreign key. Returns the
+// problems found, empty when the file is sound.
+QStringList sqliteIntegrityProblems(const QString &file)
+{
+    QStringList problems;
+    try {
+        Database check;
+        check.open(ConnectionUrl::sqlite(file));
+        QSqlQuery integrity = check.exec(u"PRAGMA integrity_check"_s);
+        while (integrity.next()) {
+            const QString line = integrity.value(0).toString();
+            if (line != u"ok"_s)
+                problems << line;
+        }
+        QSqlQuery keys = check.exec(u"PRAGMA foreign_key_check"_s);
+        while (keys.next())
+            problems << u"a row of %1 names a missing row of %2"_s.arg(
+                keys.value(0).toString(), keys.value(2).toString());
+    } catch (const DbError &error) {
+        problems << error.message().section(u"\n"_s, 0, 0);
+    }
+    return problems;
+}
+
+QString damagedText(const QString &file, const QStringList &problems)
+{
+    QStringList shown = problems.mid(0, 5);
+    if (problems.size() > shown.size())
+        shown << u"... and %1 more"_s.arg(problems.size() - shown.size());
+    return u"The backup %1 is damaged or incomplete (%2 bytes): %3"_s.arg(
+        file, QString::number(QFileInfo(file).size()), shown.join(u"; "_s));
+}
+
+void checkSQLiteBackup(const QString &file)
+{
+    if (!isSQLiteFile(file))
+        fail(damagedText(file, {u"it does not start as a SQLite database"_s}));
+    const QStringList problems = sqliteIntegrityProblems(file);
+    if (!problems.isEmpty())
+        fail(damagedText(file, problems));
+}
+
+// Reads every block of a pg_dump archive, as a restore would: a truncated or damaged
+// archive fails here, while its table of contents alone may still read well.
+void checkPostgresArchive(const QString &file)
+{
+    if (!isPostgresArchive(file))
+        fail(damagedText(file, {u"it does not start as a PostgreSQL archive"_s}));
+    try {
+        runPostgresTool(u"pg_restore"_s, {u"--file=/dev/null"_s, file}, ConnectionUrl());
+    } catch (const std::runtime_error &error) {
+        fail(damagedText(file, {QString::fromLocal8Bit(error.what())}));
+    }
+}
+
+// What a failed backup says: the disk's own words when it ran full, with the sizes.
+[[noreturn]] void backupFailed(const QString &folder, qint64 needed, const QString &reason)
+{
+    const QStorageInfo disk(folder);
+    const bool full = reason.contains(u"full"_s, Qt::CaseInsensitive) ||
+        reason.contains(u"No space left"_s, Qt::CaseInsensitive) ||
+        (needed > 0 && disk.bytesAvailable() < needed);
+    if (full)
+        fail(u"The backup could not be written to %1: the disk is full (about %2 needed, %3 "
+             "free). Nothing was written."_s.arg(
+                 folder, megabytes(needed), megabytes(disk.bytesAvailable())));
+    fail(u"The backup could not be written to %1: %2. Nothing was written."_s.arg(
+        folder, reason.section(u'\n', 0, 0).trimmed()));
+}
+
+qint64 databaseSize(Database &db)
+{
+    try {
+        if (db.dialect().isSQLite()) {
+            const qint64 pages = db.scalar(u"PRAGMA page_count"_s).value_or(0).toLongLong();
+            const qint64 pageSize = db.scalar(u"PRAGMA page_size"_s).value_or(0).toLongLong();
+            return pages * pageSize;
+        }
+        return db.scalar(u"SELECT pg_database_size(current_database())"_s).value_or(0).toLongLong();
+    } catch (const DbError &) {
+        return 0;
+    }
 }
 
 } // namespace
@@ -98,14 +258,26 @@ QString backupDatabase(Database &db, const QString &folder, const QDateTime &whe
         backupFileName(folder, Dialect::versionCodeFromBanner(db.serverBanner()), when);
     if (QFileInfo::exists(file))
         fail(u"The backup %1 exists already."_s.arg(file));
+    const qint64 needed = databaseSize(db);
+    PartialFile partial(file);
+    try {
+        if (db.dialect().isSQLite())
+            db.exec(u"VACUUM INTO ?"_s, {partial.path()}); // a consistent copy while others work
+        else
+            runPostgresTool(u"pg_dump"_s,
+                {u"--format=custom"_s, u"--file"_s, partial.path(), u"--dbname"_s,
+                    db.url().databaseName},
+                db.url());
+    } catch (const DbError &error) {
+        backupFailed(folder, needed, error.message());
+    } catch (const std::runtime_error &error) {
+        backupFailed(folder, needed, QString::fromLocal8Bit(error.what()));
+    }
     if (db.dialect().isSQLite())
-        db.exec(u"VACUUM INTO ?"_s, {file}); // a consistent copy while others keep working
+        checkSQLiteBackup(partial.path());
     else
-        runPostgresTool(u"pg_dump"_s,
-            {u"--format=custom"_s, u"--file"_s, file, u"--dbname"_s, db.url().databaseName},
-            db.url());
-    if (!QFileInfo(file).size())
-        fail(u"The backup %1 was not written."_s.arg(file));
+        checkPostgresArchive(partial.path());
+    partial.keepAs(file);
     return file;
 }
 
@@ -113,29 +285,43 @@ void restoreBackup(const QString &file, const ConnectionUrl &target)
 {
     if (!QFileInfo::exists(file))
         fail(u"There is no backup %1."_s.arg(file));
-    const bool sqliteBackup = isSQLiteFile(file);
-    if (sqliteBackup != (target.engine == Engine::SQLite))
+    const bool sqliteTarget = target.engine == Engine::SQLite;
+    if ((sqliteTarget && isPostgresArchive(file)) || (!sqliteTarget && isSQLiteFile(file)))
         fail(u"The backup %1 is not of the target database's kind."_s.arg(file));
+    if (sqliteTarget)
+        checkSQLiteBackup(file);
+    else
+        checkPostgresArchive(file);
     {
         Database check;
-        check.open(target);
-        QSqlQuery tables = check.exec(check.dialect().listTablesSql());
-        if (tables.next())
-            fail(
-                u"The database %1 is not empty; a backup is restored into an empty database only."_s
-                    .arg(target.toDisplayString()));
+        if (sqliteTarget && !QFileInfo::exists(target.path)) {
+            createPrivateFolder(QFileInfo(target.path).absolutePath());
+        } else {
+            check.open(target);
+            QSqlQuery tables = check.exec(check.dialect().listTablesSql());
+            if (tables.next())
+                fail(u"The database %1 is not empty; a backup is restored into an empty "
+                     "database only."_s.arg(target.toDisplayString()));
+        }
     }
-    if (sqliteBackup) {
+    if (sqliteTarget) {
+        // The copy is made and checked beside the target, then takes its place in one step.
+        PartialFile partial(target.path);
+        if (!QFile::copy(file, partial.path()))
+            fail(u"The backup could not be copied to %1."_s.arg(target.path));
+        const QStringList problems = sqliteIntegrityProblems(partial.path());
+        if (!problems.isEmpty())
+            fail(damagedText(file, problems));
         QFile::remove(target.path + u"-wal"_s);
         QFile::remove(target.path + u"-shm"_s);
-        QFile::remove(target.path);
-        if (!QFile::copy(file, target.path))
-            fail(u"The backup could not be copied to %1."_s.arg(target.path));
-        QFile(target.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        partial.keepAs(target.path);
         return;
     }
+    // One transaction: a restore that stops half way leaves the database as it was.
     runPostgresTool(u"pg_restore"_s,
-        {u"--no-owner"_s, u"--exit-on-error"_s, u"--dbname"_s, target.databaseName, file}, target);
+        {u"--no-owner"_s, u"--exit-on-error"_s, u"--single-transaction"_s, u"--dbname"_s,
+            target.databaseName, file},
+        target);
 }
 
 QMap<QString, TableDigest> databaseDigest(Database &db)
@@ -187,6 +373,10 @@ QStringList verifyBackup(const QString &file, Database &source)
         restoreBackup(file, scratch);
         Database restored;
         restored.open(scratch);
+        // The engine's own checks of the copy, not only its rows: a SQLite copy was checked
+        // page by page as it was restored; on PostgreSQL every index is built again.
+        if (scratch.engine == Engine::PostgreSQL)
+            restored.exec(u"REINDEX DATABASE "_s + scratch.databaseName);
         const auto expected = databaseDigest(source);
         const auto actual = databaseDigest(restored);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {

@@ -77,7 +77,10 @@ LookupResult LookupValue(Database &db, const QString &table, const QString &fiel
                 whereClause(criteria) + db.dialect().limitClause(1),
             values);
         return value ? LookupResult::value(*value) : LookupResult::noRow();
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        // A lost connection is not "no value": the command, and any save, ends here.
+        if (isConnectionFailure(error))
+            throw;
         return LookupResult::failed();
     }
 }
@@ -89,7 +92,10 @@ qint64 CountRecords(
         return db.scalar(u"SELECT COUNT(*) FROM "_s + table + whereClause(criteria), values)
             .value_or(0)
             .toLongLong();
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        // A lost connection is not "no value": the command, and any save, ends here.
+        if (isConnectionFailure(error))
+            throw;
         return 0;
     }
 }
@@ -130,7 +136,10 @@ QVariant LastValueWhere(Database &db, const QString &table, const QString &field
                     u" ORDER BY "_s + ReverseOrder(order) + db.dialect().limitClause(1),
                 values);
         return value ? *value : QVariant(0);
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        // A lost connection is not "no value": the command, and any save, ends here.
+        if (isConnectionFailure(error))
+            throw;
         return QVariant();
     }
 }

@@ -1,5 +1,7 @@
 #include "Workstation.h"
 
+#include "db/DatabaseFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +63,7 @@ QString LocalFiles::readLine(const QString &relative, int index) const
 bool LocalFiles::writeLines(const QString &relative, const QStringList &lines) const
 {
     const QString target = path(relative);
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+    if (!createPrivateFolder(m_folder) || !QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
@@ -109,6 +111,7 @@ void LocalFiles::writeLastUser(const QString &number, const QString &name) const
 LoginScreenFiles LocalFiles::loadForLoginScreen(const QString &computerName) const
 {
     LoginScreenFiles shown;
+    createPrivateFolder(m_folder);
     QDir().mkpath(path(u"VRS"_s));
     ensure(localfile::WorkstationLabel, {computerName});
 

@@ -128,4 +128,12 @@ void createReceptionTables(Database &db, bool ignoreErrors)
     createViewChecked(db, u"QPatientRecord"_s, kPatientRecord, ignoreErrors);
 }
 
+void repairVisitSerials(Database &db)
+{
+    const QString tail = u"CAST("_s + db.dialect().rightChars(u"PRNo"_s, 5) + u" AS INTEGER)"_s;
+    db.exec(u"UPDATE PHistory SET MSNO = "_s + tail +
+        u" WHERE LENGTH(PRNo) = 12 AND SUBSTR(PRNo, 7, 1) = '-' AND (MSNO IS NULL OR MSNO <> "_s +
+        tail + u")"_s);
+}
+
 } // namespace vireo::schema

@@ -11,4 +11,9 @@ namespace vireo::schema {
 // already has) is left out and the next one runs.
 void createReceptionTables(Database &db, bool ignoreErrors = false);
 
+// Sets each visit's month serial (MSNO) from its MR number ("202612-00042" -> 42). Only MR
+// numbers of the stored form are read, so a malformed one never turns into a serial that
+// the next registration would take again.
+void repairVisitSerials(Database &db);
+
 } // namespace vireo::schema

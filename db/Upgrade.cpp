@@ -134,8 +134,9 @@ void stepC(Database &db)
         {u"FOREIGN KEY (PRNo) REFERENCES PHistory (PRNo) ON UPDATE CASCADE "
          "ON DELETE CASCADE"_s},
         u"TestImages"_s);
-    const QString tail = u"CAST("_s + d.rightChars(u"PRNo"_s, 5) + u" AS INTEGER)"_s;
-    tryExec(db, u"UPDATE PHistory SET MSNO = "_s + tail + u" WHERE MSNO <> "_s + tail);
+    try {
+        repairVisitSerials(db);
+    } catch (const DbError &) { }
     setStamp(db, 3);
 }
 

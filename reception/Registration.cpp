@@ -2,9 +2,12 @@
 
 #include "Clock.h"
 #include "DataHelpers.h"
+#include "ReceptionSchema.h"
 #include "VisitNumbers.h"
 #include "db/NumberAllocator.h"
 #include "db/Transaction.h"
+
+#include <stdexcept>
 
 namespace vireo {
 
@@ -208,6 +211,8 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
     for (int attempt = 1;; ++attempt) {
         Transaction savepoint(m_db);
         const int serial = nextMonthSerial(m_db, visit.date);
+        if (serial > MaxMonthSerial)
+            throw std::runtime_error(noMoreVisitNumbersText(visit.date).toStdString());
         const QString mr = mrNumber(visit.date, serial);
         const int token = previewToken(visit.consultantId, visit.date);
         try {
@@ -230,8 +235,10 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
             transaction.commit();
             return saved;
         } catch (const DbError &error) {
-            if (error.kind() != DbError::Kind::UniqueViolation || attempt >= kMaxAttempts)
+            if (error.kind() != DbError::Kind::UniqueViolation)
                 throw;
+            if (attempt >= kMaxAttempts)
+                throw std::runtime_error(NumberNotTakenText.toStdString());
         }
     }
 }
@@ -290,8 +297,7 @@ void Registration::clearScratchLines()
 
 void Registration::repairMonthSerials()
 {
-    const QString tail = u"CAST("_s + m_db.dialect().rightChars(u"PRNo"_s, 5) + u" AS INTEGER)"_s;
-    m_db.exec(u"UPDATE PHistory SET MSNO = "_s + tail + u" WHERE MSNO <> "_s + tail);
+    schema::repairVisitSerials(m_db);
 }
 
 } // namespace vireo

@@ -103,6 +103,11 @@ private:
     QString m_computer;
 };
 
+// A save that found every number it tried taken by other workstations.
+inline const QString NumberNotTakenText =
+    QStringLiteral("The visit could not be numbered: other workstations took every MR number "
+                   "tried. Nothing was saved; please save again.");
+
 inline const QString EmergencyVisitText =
     QStringLiteral("Admission Section patient cannot be deleted in this section.");
 

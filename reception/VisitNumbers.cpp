@@ -25,6 +25,12 @@ QString mrNumber(const QDate &visitDate, int serial)
     return visitDate.toString(u"yyyyMM"_s) + u'-' + QString::number(serial).rightJustified(5, u'0');
 }
 
+QString noMoreVisitNumbersText(const QDate &visitDate)
+{
+    return u"No more visit numbers in %1: %2 visits are registered."_s.arg(
+        visitMonthKey(visitDate), QLocale(QLocale::English).toString(MaxMonthSerial));
+}
+
 QString previewMrNumber(Database &db, const QDate &visitDate)
 {
     return mrNumber(visitDate, nextMonthSerial(db, visitDate));

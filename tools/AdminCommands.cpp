@@ -11,6 +11,7 @@
 #include "Upgrade.h"
 #include "Workstation.h"
 #include "db/Connection.h"
+#include "db/DatabaseFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +25,12 @@ namespace {
 
 ConnectionUrl targetUrl(const AdminOptions &options)
 {
-    if (!options.databaseUrl.isEmpty())
-        return ConnectionUrl::parse(options.databaseUrl);
+    if (options.databaseUrl) {
+        if (options.databaseUrl->trimmed().isEmpty())
+            throw std::invalid_argument("--database needs a database address: "
+                                        "sqlite:///path/file.db or postgresql://user@host/db");
+        return ConnectionUrl::parse(*options.databaseUrl);
+    }
     return ConnectionUrl::parse(DatabaseLogin::embeddedUrl(LocalFiles()));
 }
 
@@ -81,30 +86,49 @@ int upgrade(Database &db, QTextStream &out)
     return 0;
 }
 
-int backup(Database &db, const AdminOptions &options, QTextStream &out)
+int verify(Database &db, const QString &file, QTextStream &out, QTextStream &err)
+{
+    const QStringList differences = verifyBackup(file, db);
+    if (differences.isEmpty()) {
+        const auto digest = databaseDigest(db);
+        out << "The backup " << file << " is an identical copy of " << db.url().toDisplayString()
+            << " (" << digest.size() << " tables).\n";
+        return 0;
+    }
+    err << "vireo-admin: the backup " << file << " differs from " << db.url().toDisplayString()
+        << ":\n";
+    for (const QString &difference : differences)
+        err << "  " << difference << '\n';
+    return 1;
+}
+
+int backup(Database &db, const AdminOptions &options, QTextStream &out, QTextStream &err)
 {
     // Without a folder, the clinic's backup folder (settings row 20).
     QString folder = options.argument;
     if (folder.isEmpty())
         folder = SettingValue(db, 20, u"Valu"_s).valueOr(QString()).toString();
-    QDir().mkpath(folder);
-    out << "Backup written: " << backupDatabase(db, folder, Clock::now()) << '\n';
-    return 0;
-}
-
-int verify(Database &db, const AdminOptions &options, QTextStream &out, QTextStream &err)
-{
-    const QStringList differences = verifyBackup(options.argument, db);
-    if (differences.isEmpty()) {
-        const auto digest = databaseDigest(db);
-        out << "The backup " << options.argument << " is an identical copy of "
-            << db.url().toDisplayString() << " (" << digest.size() << " tables).\n";
+    if (folder.trimmed().isEmpty()) {
+        err << "vireo-admin: no backup folder: name one, or set the clinic's backup folder\n";
+        return 2;
+    }
+    if (!createPrivateFolder(folder)) {
+        err << "vireo-admin: the backup folder " << folder << " cannot be created\n";
+        return 1;
+    }
+    const QString file = backupDatabase(db, folder, Clock::now());
+    // Only a whole backup is named on standard output, so that a script can take the line.
+    if (options.verify) {
+        QString verified;
+        QTextStream verifyOut(&verified);
+        const int status = verify(db, file, verifyOut, err);
+        if (status != 0)
+            return status;
+        out << "Backup written: " << file << '\n' << verified;
         return 0;
     }
-    err << "vireo-admin: the backup differs from " << db.url().toDisplayString() << ":\n";
-    for (const QString &difference : differences)
-        err << "  " << difference << '\n';
-    return 1;
+    out << "Backup written: " << file << '\n';
+    return 0;
 }
 
 int seed(Database &db, const AdminOptions &options, QTextStream &out, QTextStream &err)
@@ -155,21 +179,24 @@ int runAdminCommand(
             out << "Restored " << options.argument << " into " << url.toDisplayString() << ".\n";
             return 0;
         }
-        if (url.engine == Engine::SQLite)
-            QDir().mkpath(QFileInfo(url.path).absolutePath());
+        // Only the commands that make a database may create its file.
+        const bool creates = command == u"init"_s || command == u"seed"_s;
         Database db;
-        db.open(url);
+        db.open(url, creates ? IfMissing::Create : IfMissing::Refuse);
         if (command == u"init"_s)
             return init(db, options, out, err);
         if (command == u"backup"_s)
-            return backup(db, options, out);
+            return backup(db, options, out, err);
         if (command == u"verify"_s)
-            return verify(db, options, out, err);
+            return verify(db, options.argument, out, err);
         if (command == u"seed"_s)
             return seed(db, options, out, err);
         return command == u"upgrade"_s ? upgrade(db, out) : info(db, out);
     } catch (const DbError &error) {
         err << "vireo-admin: " << error.message() << '\n';
+    } catch (const std::invalid_argument &error) {
+        err << "vireo-admin: " << error.what() << '\n';
+        return 2;
     } catch (const std::exception &error) {
         err << "vireo-admin: " << error.what() << '\n';
     }

@@ -21,7 +21,8 @@ int main(int argc, char *argv[])
         "  init     create a new database (refuses one that is not empty)\n"
         "  upgrade  bring a database of an earlier version to the current layout\n"
         "  info     print the engine, version code, schema stamp and number of tables\n"
-        "  backup [DIR]   write a backup (default: the clinic's backup folder)\n"
+        "  backup [DIR]   write a backup (default: the clinic's backup folder);\n"
+        "                 with --verify, verify it too (one exit status)\n"
         "  restore FILE   restore a backup into an empty database\n"
         "  verify FILE    restore a backup into a scratch database and compare it\n"
         "  seed --demo    write a small demo clinic into an empty database\n"
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
         QStringLiteral("init: the administrator's password, first line of FILE."),
         QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("seed: the demo clinic.")});
+    parser.addOption({QStringLiteral("verify"),
+        QStringLiteral("backup: restore the new backup into a scratch database and compare it.")});
     parser.addOption(
         {QStringLiteral("scale"), QStringLiteral("seed: years of synthetic data of a busy clinic."),
             QStringLiteral("YEARS")});
@@ -55,10 +58,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     AdminOptions options;
-    options.databaseUrl = parser.value(QStringLiteral("database"));
+    if (parser.isSet(QStringLiteral("database")))
+        options.databaseUrl = parser.value(QStringLiteral("database"));
     options.adminPasswordFile = parser.value(QStringLiteral("admin-password-file"));
     options.argument = args.value(1);
     options.demo = parser.isSet(QStringLiteral("demo"));
     options.scaleYears = parser.value(QStringLiteral("scale"));
+    options.verify = parser.isSet(QStringLiteral("verify"));
     return runAdminCommand(args.first(), options, out, err);
 }

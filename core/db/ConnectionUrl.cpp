@@ -3,6 +3,7 @@
 #include "DbError.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -18,9 +19,36 @@ ConnectionUrl ConnectionUrl::sqlite(const QString &filePath)
     return url;
 }
 
+namespace {
+
+// The address as typed, with any password taken out: messages may show it.
+QString withoutPassword(const QString &text)
+{
+    static const QRegularExpression password(u"^([a-zA-Z]+://[^:/@?#]*):[^@/?#]*@"_s);
+    QString shown = text;
+    shown.replace(password, u"\\1@"_s);
+    return shown;
+}
+
+int portNumber(const QString &port, const QString &text)
+{
+    bool ok = false;
+    const int number = port.toInt(&ok);
+    if (!ok || number <= 0 || number > 65535)
+        throw DbError(DbError::Kind::Open,
+            u"The port in the database address is not a number from 1 to 65535: "_s +
+                withoutPassword(text));
+    return number;
+}
+
+} // namespace
+
 ConnectionUrl ConnectionUrl::parse(const QString &text)
 {
     const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        throw DbError(DbError::Kind::Open,
+            u"No database address was given (sqlite:///path or postgresql://user@host/db)."_s);
     if (trimmed.startsWith(u"sqlite://"_s)) {
         const QString path = trimmed.mid(int(qstrlen("sqlite://")));
         if (!path.startsWith(u'/'))
@@ -29,12 +57,16 @@ ConnectionUrl ConnectionUrl::parse(const QString &text)
         return sqlite(path);
     }
 
+    static const QRegularExpression authorityPort(u"^[a-zA-Z]+://[^/?#]*:([^/?#@:]*)(?:[/?#]|$)"_s);
+    const auto portMatch = authorityPort.match(trimmed);
+    if (portMatch.hasMatch() && !portMatch.captured(1).isEmpty())
+        portNumber(portMatch.captured(1), trimmed);
     const QUrl url(trimmed, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"postgresql"_s && scheme != u"postgres"_s))
         throw DbError(DbError::Kind::Open,
             u"Not a database address (sqlite:///path or postgresql://user@host/db): "_s +
-                url.toDisplayString(QUrl::RemovePassword));
+                withoutPassword(trimmed));
 
     ConnectionUrl result;
     result.engine = Engine::PostgreSQL;
@@ -47,7 +79,7 @@ ConnectionUrl ConnectionUrl::parse(const QString &text)
     if (query.hasQueryItem(u"host"_s))
         result.host = query.queryItemValue(u"host"_s, QUrl::FullyDecoded);
     if (query.hasQueryItem(u"port"_s))
-        result.port = query.queryItemValue(u"port"_s).toInt();
+        result.port = portNumber(query.queryItemValue(u"port"_s), trimmed);
     if (result.databaseName.isEmpty())
         throw DbError(DbError::Kind::Open,
             u"The database address names no database: "_s +

@@ -1,7 +1,10 @@
 #include "Database.h"
 
+#include "DatabaseFile.h"
+
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -25,6 +28,31 @@ QString transactionLostText()
            "the connection has been restored, please try again."_s;
 }
 
+QString transactionLostUnreachableText()
+{
+    return u"The connection to the database was lost. Nothing of this work was saved; "
+           "the database server cannot be reached at the moment. Please try again when it "
+           "is back."_s;
+}
+
+QString serverUnreachableText()
+{
+    return u"The database server cannot be reached at the moment. Nothing was changed; "
+           "please try again when it is back."_s;
+}
+
+bool isConnectionFailure(const DbError &error)
+{
+    switch (error.kind()) {
+    case DbError::Kind::ConnectionLost:
+    case DbError::Kind::TransactionLost:
+    case DbError::Kind::Open:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Database::Database()
     : m_name(newConnectionName())
 { }
@@ -37,9 +65,41 @@ Database::~Database()
         QSqlDatabase::removeDatabase(m_name);
 }
 
-void Database::open(const ConnectionUrl &url)
+void Database::prepareSQLiteFile(const ConnectionUrl &url, IfMissing ifMissing)
 {
-    close();
+    if (!QFileInfo::exists(url.path)) {
+        if (ifMissing == IfMissing::Refuse)
+            throw DbError(DbError::Kind::Open, u"There is no database at %1."_s.arg(url.path));
+        if (!createPrivateFolder(QFileInfo(url.path).absolutePath()) ||
+            !createPrivateFile(url.path))
+            throw DbError(DbError::Kind::Open,
+                u"Vireo cannot create its database %1: the folder cannot be written."_s.arg(
+                    url.path));
+        return;
+    }
+    const QString problem = sqliteFileProblem(url.path);
+    if (!problem.isEmpty())
+        throw DbError(DbError::Kind::Open, problem);
+}
+
+void Database::startSQLiteSession(const ConnectionUrl &url)
+{
+    try {
+        exec(u"PRAGMA journal_mode=WAL"_s);
+        exec(u"PRAGMA foreign_keys=ON"_s);
+    } catch (const DbError &error) {
+        // The statement and the driver's words go to the log; the user reads what to do.
+        qWarning("Opening %s failed: %s", qPrintable(url.path), qPrintable(error.message()));
+        closeConnection();
+        m_wanted = false;
+        throw DbError(DbError::Kind::Open,
+            sqliteOpenFailureText(url.path, error.message().section(u'\n', 0, 0)));
+    }
+}
+
+void Database::open(const ConnectionUrl &url, IfMissing ifMissing)
+{
+    closeConnection();
     m_url = url;
     m_dialect = Dialect(url.engine);
     if (QSqlDatabase::contains(m_name)) {
@@ -52,6 +112,7 @@ void Database::open(const ConnectionUrl &url)
             u"The database driver %1 is not installed."_s.arg(m_dialect.qtDriverName()));
 
     if (url.engine == Engine::SQLite) {
+        prepareSQLiteFile(url, ifMissing);
         m_db.setDatabaseName(url.path);
         m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=30000"_s);
     } else {
@@ -64,30 +125,68 @@ void Database::open(const ConnectionUrl &url)
         m_db.setConnectOptions(u"connect_timeout=10"_s);
     }
     if (!m_db.open()) {
-        const QString text = m_db.lastError().text();
+        const QString text = m_db.lastError().text().trimmed();
+        if (url.engine == Engine::SQLite) {
+            qWarning("Opening %s failed: %s", qPrintable(url.path), qPrintable(text));
+            throw DbError(DbError::Kind::Open, sqliteOpenFailureText(url.path, text));
+        }
         throw DbError(DbError::Kind::Open,
-            u"Cannot open the database %1: %2"_s.arg(url.toDisplayString(), text.trimmed()));
-    }
-    if (url.engine == Engine::SQLite) {
-        exec(u"PRAGMA journal_mode=WAL"_s);
-        exec(u"PRAGMA foreign_keys=ON"_s);
+            u"Cannot open the database %1: %2"_s.arg(url.toDisplayString(), text));
     }
     m_depth = 0;
     ++m_generation;
+    m_wanted = true;
+    if (url.engine == Engine::SQLite)
+        startSQLiteSession(url);
 }
 
-void Database::close()
+void Database::closeConnection()
 {
     if (m_db.isOpen())
         m_db.close();
     m_depth = 0;
+    ++m_generation; // whatever transaction was open is gone with the connection
+}
+
+void Database::close()
+{
+    closeConnection();
+    m_wanted = false;
+    m_lostTransactions = 0;
 }
 
 void Database::reopen()
 {
     ++m_reconnects;
     const ConnectionUrl url = m_url;
-    open(url);
+    // The file of a lost connection is never made again empty.
+    open(url, IfMissing::Refuse);
+}
+
+void Database::endLostTransaction()
+{
+    if (m_lostTransactions > 0)
+        --m_lostTransactions;
+}
+
+void Database::connectionLost(bool inTransaction)
+{
+    // Every transaction open now ends without its work; until each has ended no statement
+    // may run, or the rest of a save would be written on its own.
+    if (inTransaction)
+        m_lostTransactions = m_depth;
+    closeConnection();
+}
+
+void Database::reopenAfterLoss(bool inTransaction)
+{
+    try {
+        reopen();
+    } catch (const DbError &) {
+        if (inTransaction)
+            throw DbError(DbError::Kind::TransactionLost, transactionLostUnreachableText());
+        throw DbError(DbError::Kind::Open, serverUnreachableText());
+    }
 }
 
 bool Database::isOpen() const
@@ -137,8 +236,14 @@ bool Database::connectionIsAlive(const QSqlError &error)
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values, OnLost onLost)
 {
-    if (!m_db.isOpen())
-        throw DbError(DbError::Kind::Open, u"The database connection is not open."_s);
+    if (m_lostTransactions > 0)
+        throw DbError(DbError::Kind::TransactionLost, transactionLostText());
+    if (!m_db.isOpen()) {
+        if (!m_wanted)
+            throw DbError(DbError::Kind::Open, u"The database connection is not open."_s);
+        // An earlier attempt to re-open a lost connection failed: try again at every action.
+        reopenAfterLoss(false);
+    }
     if (m_observer)
         m_observer(sql, values);
 
@@ -149,7 +254,8 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values, OnLost 
 
     if (!connectionIsAlive(error)) {
         const bool inTransaction = m_depth > 0;
-        reopen();
+        connectionLost(inTransaction);
+        reopenAfterLoss(inTransaction);
         // A transaction dies with its connection: its caller must learn that nothing of it
         // was written. Outside a transaction one statement can simply run again.
         if (inTransaction)

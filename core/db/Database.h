@@ -18,6 +18,11 @@ namespace vireo {
 // re-open it and end the command (the caller's handler stops without a message).
 enum class OnLost { Retry, End };
 
+// What opening an embedded database does when its file does not exist: create it (a new
+// workstation, init, seed, restore) or refuse (every other use: a mistyped path must not
+// leave an empty database behind).
+enum class IfMissing { Create, Refuse };
+
 // One connection to the workstation's database, with its dialect. Every statement goes
 // through exec(), which binds every value, maps driver errors to DbError and applies the
 // lost-connection rule in one place.
@@ -29,8 +34,10 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Closes any open connection and opens the one named by url. Throws DbError(Open).
-    void open(const ConnectionUrl &url);
+    // Closes any open connection and opens the one named by url. Throws DbError(Open) with
+    // a message in words: for an embedded file, the file, the reason and what to do.
+    void open(const ConnectionUrl &url, IfMissing ifMissing = IfMissing::Create);
+    // Closes the connection for good: no statement re-opens it until the next open().
     void close();
     // Re-opens the connection with the same address (the lost-connection rule).
     void reopen();
@@ -66,6 +73,11 @@ public:
     // How many times the lost-connection rule has re-opened this connection.
     int reconnectCount() const { return m_reconnects; }
 
+    // A Transaction whose connection was lost ends through this: until every transaction
+    // that was open at the loss has ended, statements are refused, so that nothing of a
+    // save cut short runs on the re-opened connection outside its transaction.
+    void endLostTransaction();
+
     // Called with every statement before it runs (the benchmarks replay what an operation
     // ran); none by default.
     using StatementObserver = std::function<void(const QString &, const QVariantList &)>;
@@ -74,6 +86,11 @@ public:
 private:
     QSqlQuery run(const QString &sql, const QVariantList &values, QSqlError *error);
     bool connectionIsAlive(const QSqlError &error);
+    void closeConnection();
+    void connectionLost(bool inTransaction);
+    void reopenAfterLoss(bool inTransaction);
+    void prepareSQLiteFile(const ConnectionUrl &url, IfMissing ifMissing);
+    void startSQLiteSession(const ConnectionUrl &url);
     [[noreturn]] void raise(const QString &sql, const QVariantList &values, const QSqlError &error);
 
     QString m_name;
@@ -83,11 +100,21 @@ private:
     int m_depth = 0;
     quint64 m_generation = 0;
     int m_reconnects = 0;
+    // Transactions open when the connection was lost that have not ended yet.
+    int m_lostTransactions = 0;
+    // Opened by open() and not closed by close(): a lost connection is re-opened.
+    bool m_wanted = false;
     StatementObserver m_observer;
 };
 
-// The message of a save cut short by a lost connection.
+// The message of a save cut short by a lost connection (the connection is open again).
 QString transactionLostText();
+// The same while the server cannot be reached yet.
+QString transactionLostUnreachableText();
+// The message of a command that found the server unreachable outside a save.
+QString serverUnreachableText();
+// True for the failures that mean the connection, not the statement, failed.
+bool isConnectionFailure(const DbError &error);
 
 // The one connection of this workstation, shared by every screen.
 Database &SharedConnection();

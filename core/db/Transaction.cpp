@@ -12,8 +12,12 @@ Transaction::Transaction(Database &db)
 
 Transaction::~Transaction()
 {
-    if (m_done || !stillOurs())
+    if (m_done)
         return;
+    if (!stillOurs()) {
+        m_db.endLostTransaction();
+        return;
+    }
     try {
         m_db.rollbackTransaction();
     } catch (const DbError &) {
@@ -44,6 +48,8 @@ void Transaction::rollback()
     m_done = true;
     if (stillOurs())
         m_db.rollbackTransaction();
+    else
+        m_db.endLostTransaction();
 }
 
 } // namespace vireo

@@ -10,6 +10,8 @@
 #include "frmFirstStart.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -31,6 +33,9 @@ private slots:
     void cancellingCreatesNothing();
     void aWorkstationOnAServerCreatesNothing();
     void theDialogWantsTheSamePasswordTwice();
+    void theNewDatabaseAndItsFolderArePrivate();
+    void aDatabaseThatCannotBeUsedIsNamedWithItsReason_data();
+    void aDatabaseThatCannotBeUsedIsNamedWithItsReason();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -144,6 +149,98 @@ void tst_FirstStart::theDialogWantsTheSamePasswordTwice()
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.password(), u"secret1"_s);
+}
+
+void tst_FirstStart::theNewDatabaseAndItsFolderArePrivate()
+{
+    const QString home = m_home->path() + u"/clinic/data"_s;
+    FirstStart firstStart {LocalFiles(home)};
+    QVERIFY(firstStart.run([]() -> std::optional<QString> { return u"secret"_s; }, {}));
+    const auto mode = [](const QString &path) {
+        return QFileInfo(path).permissions() &
+            (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    };
+    QCOMPARE(mode(home), QFileDevice::Permissions());
+    for (const QString &file : {u"/Vireodb.db"_s, u"/Vireodb.db-wal"_s, u"/Vireodb.db-shm"_s}) {
+        if (QFileInfo::exists(home + file))
+            QCOMPARE(mode(home + file), QFileDevice::Permissions());
+    }
+    QVERIFY(QFileInfo::exists(home + u"/Vireodb.db"_s));
+}
+
+void tst_FirstStart::aDatabaseThatCannotBeUsedIsNamedWithItsReason_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << u"none"_s << QString();
+    QTest::newRow("mode 000") << u"mode000"_s << u"permission denied (owner "_s;
+    QTest::newRow("garbage header")
+        << u"header"_s << u"the file is not a database, or it is damaged."_s;
+    QTest::newRow("truncated to its header")
+        << u"truncate"_s << u"the file is not a database, or it is damaged."_s;
+}
+
+void tst_FirstStart::aDatabaseThatCannotBeUsedIsNamedWithItsReason()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    const QString home = m_home->path() + u"/ws"_s;
+    const QString file = home + u"/Vireodb.db"_s;
+    if (damage != u"none"_s) {
+        FirstStart creator {LocalFiles(home)};
+        QVERIFY(creator.run([]() -> std::optional<QString> { return u"secret"_s; }, {}));
+        QFile db(file);
+        if (damage == u"mode000"_s) {
+            QVERIFY(db.setPermissions(QFileDevice::Permissions()));
+        } else if (damage == u"header"_s) {
+            QVERIFY(db.open(QIODevice::ReadWrite));
+            db.write(QByteArray(100, 'x'));
+            db.close();
+        } else {
+            QVERIFY(db.resize(50));
+        }
+    }
+    QByteArray before;
+    if (QFile::exists(file)) {
+        QFile f(file);
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+        f.close();
+        if (damage == u"mode000"_s)
+            f.setPermissions(QFileDevice::Permissions());
+    }
+
+    FirstStart firstStart {LocalFiles(home)};
+    bool asked = false;
+    QString message;
+    try {
+        firstStart.run(
+            [&]() -> std::optional<QString> {
+                asked = true;
+                return std::nullopt;
+            },
+            {});
+    } catch (const DbError &error) {
+        message = error.message();
+    }
+    if (reason.isEmpty()) {
+        QVERIFY(asked); // a workstation without its database is offered one
+        QVERIFY(message.isEmpty());
+        return;
+    }
+    QVERIFY(!asked);
+    QVERIFY2(message.startsWith(u"Vireo cannot open its database "_s + file + u": "_s + reason),
+        qPrintable(message));
+    QVERIFY2(!message.contains(u"PRAGMA"_s) && !message.contains(u"SELECT"_s), qPrintable(message));
+    if (damage != u"mode000"_s)
+        QVERIFY(message.contains(u"vireo-admin restore"_s));
+    // The file is left exactly as it was.
+    QFile f(file);
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 QTEST_MAIN(tst_FirstStart)

@@ -22,9 +22,12 @@ private slots:
     void theNextHelperCallSucceedsWithoutAMessage();
     void aCommandThatAsksToEndEndsSilently();
     void aSaveInFlightFailsWholeAndTheNextSaveSucceeds();
+    void aServerDownPastTheFirstReopenIsReopenedAtTheNextAction();
+    void aHelperAfterTheLossInsideASaveEndsTheSave();
 
 private:
     void restartServer();
+    void runServerCommand(const char *variable);
     std::unique_ptr<TestDatabase> m_test;
 };
 
@@ -42,8 +45,13 @@ void tst_Reconnect::cleanup()
 
 void tst_Reconnect::restartServer()
 {
-    const QString command = qEnvironmentVariable("VIREO_TEST_PG_RESTART");
-    QVERIFY2(!command.isEmpty(), "VIREO_TEST_PG_RESTART is not set: run scripts/test.sh");
+    runServerCommand("VIREO_TEST_PG_RESTART");
+}
+
+void tst_Reconnect::runServerCommand(const char *variable)
+{
+    const QString command = qEnvironmentVariable(variable);
+    QVERIFY2(!command.isEmpty(), "the server commands are not set: run scripts/test.sh");
     QStringList words = QProcess::splitCommand(command);
     QProcess restart;
     restart.start(words.takeFirst(), words);
@@ -101,6 +109,65 @@ void tst_Reconnect::aSaveInFlightFailsWholeAndTheNextSaveSucceeds()
     QVERIFY(runCommand([&] { save(u"202612-00002"_s, false); }));
     QCOMPARE(CountRecords(db, u"Visits"_s, {}), 1);
     QCOMPARE(CountRecords(db, u"Postings"_s, {}), 1);
+    QCOMPARE(db.transactionDepth(), 0);
+}
+
+void tst_Reconnect::aServerDownPastTheFirstReopenIsReopenedAtTheNextAction()
+{
+    MessageRecorder messages;
+    Database &db = m_test->db();
+    db.exec(u"INSERT INTO Visits (PRNo, Name) VALUES (?, ?)"_s, {u"202612-00001"_s, u"A"_s});
+    runServerCommand("VIREO_TEST_PG_STOP");
+    // Two commands while the server is down: each says so in words, none pretends.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVERIFY(!runCommand([&] { CountRecords(db, u"Visits"_s, {}); }));
+        QCOMPARE(messages.shown.size(), attempt + 1);
+        QCOMPARE(messages.shown.last().title, u"Error"_s);
+        QCOMPARE(messages.shown.last().text, serverUnreachableText());
+    }
+    runServerCommand("VIREO_TEST_PG_START");
+    QCOMPARE(CountRecords(db, u"Visits"_s, u"PRNo = ?"_s, {u"202612-00001"_s}), 1);
+    QVERIFY(LookupValue(db, u"Visits"_s, u"Name"_s, u"PRNo = ?"_s, {u"202612-00001"_s}).hasRow());
+    QCOMPARE(messages.shown.size(), 2);
+}
+
+void tst_Reconnect::aHelperAfterTheLossInsideASaveEndsTheSave()
+{
+    MessageRecorder messages;
+    Database &db = m_test->db();
+    bool wroteAfterTheHelper = false;
+    auto save = [&] {
+        Transaction t(db);
+        db.exec(u"INSERT INTO Visits (PRNo, Name) VALUES (?, ?)"_s, {u"202612-00003"_s, u"C"_s});
+        restartServer();
+        // A helper that never raises for an ordinary failure must not swallow the loss.
+        CountRecords(db, u"Visits"_s, {});
+        LookupValue(db, u"Visits"_s, u"Name"_s, {}, {});
+        LastValueWhere(db, u"Visits"_s, u"PRNo"_s, {}, {}, u"PRNo"_s);
+        db.exec(u"INSERT INTO Postings (PRNo, Amount) VALUES (?, ?)"_s, {u"202612-00003"_s, 1});
+        wroteAfterTheHelper = true;
+        t.commit();
+    };
+    QVERIFY(!runCommand(save));
+    QVERIFY(!wroteAfterTheHelper);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].text, transactionLostText());
+
+    // Statements caught and ignored inside the lost save are refused too, not run alone.
+    QVERIFY(!runCommand([&] {
+        Transaction t(db);
+        db.exec(u"INSERT INTO Visits (PRNo, Name) VALUES (?, ?)"_s, {u"202612-00004"_s, u"D"_s});
+        restartServer();
+        try {
+            db.exec(u"SELECT 1"_s);
+        } catch (const DbError &) { }
+        try {
+            db.exec(u"INSERT INTO Postings (PRNo, Amount) VALUES (?, ?)"_s, {u"202612-00004"_s, 1});
+        } catch (const DbError &) { }
+        t.commit();
+    }));
+    QCOMPARE(CountRecords(db, u"Visits"_s, {}), 0);
+    QCOMPARE(CountRecords(db, u"Postings"_s, {}), 0);
     QCOMPARE(db.transactionDepth(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,8 +34,13 @@ static QByteArray fileBytes(const QString &path)
 void tst_Workstation::firstStartWritesTheFiveFilesWithTheirDefaults()
 {
     QTemporaryDir dir;
-    const LocalFiles files(dir.path());
+    // A data folder made by the program is its owner's only: it holds patient data.
+    const LocalFiles files(dir.path() + u"/home/Vireo"_s);
     const LoginScreenFiles shown = files.loadForLoginScreen(u"reception-1"_s);
+    QCOMPARE(QFileInfo(files.folder()).permissions() &
+            (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                QFileDevice::ExeOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
 
     QCOMPARE(fileBytes(files.path(u"VRS/Pnt.sys"_s)), "reception-1\r\n");
     QCOMPARE(fileBytes(files.path(u"VRS/DServr.sys"_s)), "reception-1\r\n");

@@ -9,8 +9,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace vireo;
 using namespace vireo::test;
@@ -29,12 +34,40 @@ private slots:
     void verifyFindsADifference();
     void restoreNeedsAnEmptyDatabase();
     void theAdminToolBacksUpAndVerifies();
+    void aBackupAndARestoreAreReadableByTheirOwnerOnly();
+    void aBackupToAFullDiskLeavesNothingAndSaysSo();
+    void aRestoreOfATruncatedBackupLeavesTheTargetAsItWas();
+    void verifyFindsADamagedIndex();
+    void theAdminToolNeverCreatesADatabaseItOnlyReads();
+    void theAdminToolRefusesBadAddresses_data();
+    void theAdminToolRefusesBadAddresses();
 
 private:
     Database &db() { return m_test->db(); }
     std::unique_ptr<TestDatabase> m_test;
     std::unique_ptr<QTemporaryDir> m_folder;
 };
+
+namespace {
+
+QFileDevice::Permissions othersBits(const QString &path)
+{
+    return QFileInfo(path).permissions() &
+        (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+int runQuietly(
+    const QString &command, const AdminOptions &options, QString *outText, QString *errText)
+{
+    QTextStream out(outText), err(errText);
+    const int code = runAdminCommand(command, options, out, err);
+    out.flush();
+    err.flush();
+    return code;
+}
+
+} // namespace
 
 void tst_Backup::init()
 {
@@ -115,6 +148,175 @@ void tst_Backup::theAdminToolBacksUpAndVerifies()
     out.flush();
     QVERIFY(outText.contains(u"identical copy"_s));
     QCOMPARE(runAdminCommand(u"verify"_s, {url, {}, {}}, out, err), 2);
+
+    // Backup and verify in one command with one exit status; standard output names the file.
+    AdminOptions both;
+    both.databaseUrl = url;
+    both.argument = m_folder->path() + u"/nightly"_s;
+    both.verify = true;
+    QString bothOut, bothErr;
+    QCOMPARE(runQuietly(u"backup"_s, both, &bothOut, &bothErr), 0);
+    QVERIFY2(bothErr.isEmpty(), qPrintable(bothErr));
+    QVERIFY(bothOut.startsWith(u"Backup written: "_s + both.argument + u"/VRS_Backup_"_s));
+    QVERIFY(bothOut.contains(u"identical copy"_s));
+}
+
+void tst_Backup::aBackupAndARestoreAreReadableByTheirOwnerOnly()
+{
+    const QString file = backupDatabase(db(), m_folder->path(), QDateTime::currentDateTime());
+    QCOMPARE(othersBits(file), QFileDevice::Permissions());
+    if (backend() != Engine::SQLite)
+        return;
+    const QString target = m_folder->path() + u"/restored/Vireodb.db"_s;
+    restoreBackup(file, ConnectionUrl::sqlite(target));
+    QCOMPARE(othersBits(target), QFileDevice::Permissions());
+    QCOMPARE(othersBits(QFileInfo(target).absolutePath()), QFileDevice::Permissions());
+}
+
+void tst_Backup::aBackupToAFullDiskLeavesNothingAndSaysSo()
+{
+    // A small file system of its own: only root may mount one.
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    QTemporaryDir mountPoint;
+    const QString small = mountPoint.path();
+    QProcess mount;
+    mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, small});
+    if (!mount.waitForFinished() || mount.exitCode() != 0)
+        QSKIP("tmpfs cannot be mounted here");
+    auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {small}); });
+    // Three megabytes that do not compress.
+    QByteArray picture(3 * 1024 * 1024, Qt::Uninitialized);
+    for (auto &byte : picture)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    StoreLogo(db(), picture);
+
+    QString outText, errText;
+    const int code =
+        runQuietly(u"backup"_s, {m_test->url().toDisplayString(), {}, small}, &outText, &errText);
+    QCOMPARE(code, 1);
+    QCOMPARE(outText, QString());
+    QVERIFY2(errText.contains(u"the disk is full (about "_s), qPrintable(errText));
+    QVERIFY2(errText.contains(u" MB free). Nothing was written."_s), qPrintable(errText));
+    QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+}
+
+void tst_Backup::aRestoreOfATruncatedBackupLeavesTheTargetAsItWas()
+{
+    const QString file = backupDatabase(db(), m_folder->path(), QDateTime::currentDateTime());
+    const QString cut = m_folder->path() + u"/cut.bak"_s;
+    QVERIFY(QFile::copy(file, cut));
+    QFile cutFile(cut);
+    QVERIFY(cutFile.resize(QFileInfo(file).size() / 2));
+
+    TestDatabase empty;
+    const auto before = databaseDigest(empty.db());
+    QString message;
+    try {
+        restoreBackup(cut, empty.url());
+    } catch (const std::runtime_error &error) {
+        message = QString::fromLocal8Bit(error.what());
+    }
+    QVERIFY2(message.startsWith(u"The backup "_s + cut + u" is damaged or incomplete"_s),
+        qPrintable(message));
+    auto target = empty.connectAgain();
+    QCOMPARE(databaseDigest(*target), before);
+    // The same target takes the whole backup afterwards.
+    restoreBackup(file, empty.url());
+    QCOMPARE(databaseDigest(*empty.connectAgain()), databaseDigest(db()));
+
+    // verify names the reason too.
+    QString outText, errText;
+    QCOMPARE(
+        runQuietly(u"verify"_s, {m_test->url().toDisplayString(), {}, cut}, &outText, &errText), 1);
+    QVERIFY2(errText.contains(u"is damaged or incomplete"_s), qPrintable(errText));
+}
+
+void tst_Backup::verifyFindsADamagedIndex()
+{
+    if (backend() != Engine::SQLite)
+        QSKIP("a PostgreSQL archive holds no index pages: its indexes are rebuilt on restore");
+    for (int i = 1; i <= 40; ++i)
+        db().exec(u"INSERT INTO PHistory (Mont, MSNO, PRNo, RgDate) VALUES (?, ?, ?, ?)"_s,
+            {u"Dec-2026"_s, i, u"202612-%1"_s.arg(i, 5, 10, QLatin1Char('0')),
+                QDate(2026, 12, 13)});
+    const QString file = backupDatabase(db(), m_folder->path(), QDateTime::currentDateTime());
+    qint64 offset = 0;
+    {
+        Database copy;
+        copy.open(ConnectionUrl::sqlite(file), IfMissing::Refuse);
+        const qint64 page = copy.scalar(u"PRAGMA page_size"_s)->toLongLong();
+        const qint64 root =
+            copy.scalar(u"SELECT rootpage FROM sqlite_master WHERE type = 'index' AND "
+                        "tbl_name = 'PHistory' AND sql IS NULL"_s)
+                ->toLongLong();
+        offset = (root - 1) * page + page - 20; // inside the last key of the index page
+    }
+    QFile::remove(file + u"-wal"_s);
+    QFile::remove(file + u"-shm"_s);
+    QFile damaged(file);
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    damaged.seek(offset);
+    char byte = 0;
+    damaged.getChar(&byte);
+    damaged.seek(offset);
+    damaged.putChar(char(byte ^ 0x5a));
+    damaged.close();
+
+    QString outText, errText;
+    QCOMPARE(
+        runQuietly(u"verify"_s, {m_test->url().toDisplayString(), {}, file}, &outText, &errText),
+        1);
+    QVERIFY2(errText.contains(u"is damaged or incomplete"_s), qPrintable(errText));
+    QVERIFY(!outText.contains(u"identical copy"_s));
+}
+
+void tst_Backup::theAdminToolNeverCreatesADatabaseItOnlyReads()
+{
+    const QString folder = m_folder->path() + u"/mistyped"_s;
+    const QString url = u"sqlite://"_s + folder + u"/Vireodb.db"_s;
+    for (const QString &command : {u"info"_s, u"backup"_s, u"upgrade"_s}) {
+        QString outText, errText;
+        QCOMPARE(runQuietly(command, {url, {}, m_folder->path()}, &outText, &errText), 1);
+        QCOMPARE(errText, u"vireo-admin: There is no database at %1/Vireodb.db.\n"_s.arg(folder));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+    QString outText, errText;
+    QCOMPARE(runQuietly(u"verify"_s, {url, {}, u"/nonexistent.bak"_s}, &outText, &errText), 1);
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void tst_Backup::theAdminToolRefusesBadAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QString() << 2
+                           << u"vireo-admin: --database needs a database address: "
+                              "sqlite:///path/file.db or postgresql://user@host/db\n"_s;
+    QTest::newRow("port not a number")
+        << u"postgresql://sa:topsecret@clinic-srv:54x2/vireodb"_s << 1
+        << u"vireo-admin: The port in the database address is not a number from 1 to 65535: "
+           "postgresql://sa@clinic-srv:54x2/vireodb\n"_s;
+    QTest::newRow("socket port not a number")
+        << u"postgresql://sa@/vireodb?host=/run/pg&port=five"_s << 1
+        << u"vireo-admin: The port in the database address is not a number from 1 to 65535: "
+           "postgresql://sa@/vireodb?host=/run/pg&port=five\n"_s;
+    QTest::newRow("not an address") << u"mysql://sa:topsecret@host/db"_s << 1
+                                    << u"vireo-admin: Not a database address (sqlite:///path or "
+                                       "postgresql://user@host/db): mysql://sa@host/db\n"_s;
+}
+
+void tst_Backup::theAdminToolRefusesBadAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QString outText, errText;
+    QCOMPARE(runQuietly(u"info"_s, {address, {}, {}}, &outText, &errText), code);
+    QCOMPARE(errText, message);
+    QVERIFY(!errText.contains(u"topsecret"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_Backup)

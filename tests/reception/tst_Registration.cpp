@@ -20,6 +20,7 @@ private slots:
     void init();
     void cleanup();
     void serialsAreConsecutiveAndRestartEachMonth();
+    void aMonthStopsAtItsLastSerial();
     void tokensFillGapsPerConsultantAndDay();
     void aNewPatientAndAVisitOfAKnownOne();
     void aPreviewedNumberTakenMeanwhileIsNotOverwritten();
@@ -76,6 +77,41 @@ void tst_Registration::serialsAreConsecutiveAndRestartEachMonth()
                  .get()
                  .toString(),
         u"Jan-2027"_s);
+}
+
+void tst_Registration::aMonthStopsAtItsLastSerial()
+{
+    const QDate day(2026, 12, 13);
+    auto storeVisit = [&](const QString &month, int serial, const QString &mr) {
+        db().exec(u"INSERT INTO PHistory (Mont, MSNO, PRNo, RgDate, DID, DepID) "
+                  "VALUES (?, ?, ?, ?, 1, 1)"_s,
+            {month, serial, mr, day});
+    };
+    storeVisit(u"Dec-2026"_s, 99998, u"202612-99998"_s);
+    QCOMPARE(registerVisit(u"A"_s, day).mrNumber, u"202612-99999"_s);
+
+    const qint64 patients = CountRecords(db(), u"Patients"_s, {});
+    const qint64 visits = CountRecords(db(), u"PHistory"_s, {});
+    QString refusal;
+    try {
+        registerVisit(u"B"_s, day);
+    } catch (const std::exception &error) {
+        refusal = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(refusal, u"No more visit numbers in Dec-2026: 99,999 visits are registered."_s);
+    QCOMPARE(CountRecords(db(), u"Patients"_s, {}), patients);
+    QCOMPARE(CountRecords(db(), u"PHistory"_s, {}), visits);
+
+    // The serial repair leaves a full month full, and a malformed number of an earlier
+    // version is never read as a serial the next save would take again.
+    storeVisit(u"Nov-2026"_s, 100000, u"202611-100000"_s);
+    reg().repairMonthSerials();
+    QCOMPARE(LargestNumber(db(), u"PHistory"_s, u"MSNO"_s, u"Mont = ?"_s, {u"Dec-2026"_s}), 99999);
+    QCOMPARE(LookupValue(db(), u"PHistory"_s, u"MSNO"_s, u"PRNo = ?"_s, {u"202611-100000"_s})
+                 .get()
+                 .toInt(),
+        100000);
+    QCOMPARE(registerVisit(u"C"_s, QDate(2027, 1, 2)).mrNumber, u"202701-00001"_s);
 }
 
 void tst_Registration::tokensFillGapsPerConsultantAndDay()
