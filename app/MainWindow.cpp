@@ -25,12 +25,16 @@
 #include "frmTestRep.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace vireo {
@@ -52,7 +56,40 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_blink, &QTimer::timeout, this, &MainWindow::blinkExpiry);
     LockMenus();
     showLogin();
-    resize(1024, 720);
+    resize(1024, 720); // the size when no longer maximised, until the user sets another
+}
+
+MainWindow::~MainWindow()
+{
+    m_sessionOpen = false;
+    savePlace();
+}
+
+QString MainWindow::placeFile()
+{
+    return workstation::dataFolder() + u"Window.ini"_s;
+}
+
+void MainWindow::showAtLastPlace()
+{
+    const QSettings place(placeFile(), QSettings::IniFormat);
+    const QByteArray geometry = place.value(u"MainWindow/geometry"_s).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        showMaximized();
+    else
+        show();
+}
+
+void MainWindow::savePlace()
+{
+    QSettings place(placeFile(), QSettings::IniFormat);
+    place.setValue(u"MainWindow/geometry"_s, saveGeometry());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    savePlace();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::buildMenus()
@@ -115,9 +152,28 @@ void MainWindow::buildToolbar()
                 if (!button.gate || checkRight(*button.gate))
                     open(button.screen);
             });
+            if (entry->key == u"M6"_s)
+                addPharmacyDropDown(action);
         }
         m_toolbarActions.insert(position, action);
     }
+}
+
+void MainWindow::addPharmacyDropDown(QAction *pharmacy)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"mnuPharmacyDropDown"_s);
+    for (const navigation::DropDownItem &item : navigation::pharmacyDropDown()) {
+        QAction *action = menu->addAction(item.caption);
+        action->setObjectName(item.key);
+        connect(action, &QAction::triggered, this, [this, item] {
+            if (checkRight(item.gate))
+                open(item.screen);
+        });
+    }
+    pharmacy->setMenu(menu);
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(pharmacy)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void MainWindow::LockMenus()
@@ -145,8 +201,8 @@ void MainWindow::showLogin()
     m_loginWindow = m_mdi->addSubWindow(m_login, Qt::FramelessWindowHint);
     m_loginWindow->showMaximized();
     connect(m_login, &frmLogin::exitRequested, qApp, &QApplication::quit);
-    connect(m_login, &frmLogin::managementRequested, this,
-        [this] { showScreen<frmManagement>(u"frmManagement"_s); });
+    connect(m_login, &frmLogin::managementRequested, this, &MainWindow::openManagementSection);
+    connect(m_login, &frmLogin::loginSucceeded, this, &MainWindow::loggedIn);
     LoginHooks hooks;
     hooks.applyMenuRights = [this] {
         ApplyMenuRights();
@@ -159,6 +215,48 @@ void MainWindow::showLogin()
     };
     hooks.printers = installedPrinterNames();
     m_login->setLoginHooks(hooks);
+}
+
+void MainWindow::openManagementSection()
+{
+    // Its password is asked every time: one left open is closed and a new one opened.
+    const QList<QMdiSubWindow *> open = m_mdi->subWindowList();
+    for (QMdiSubWindow *window : open) {
+        if (qobject_cast<frmManagement *>(window->widget()))
+            delete window;
+    }
+    showScreen<frmManagement>(u"frmManagement"_s);
+}
+
+void MainWindow::loggedIn()
+{
+    m_sessionOpen = true;
+    m_loginWindow->hide();
+    showMainWhenNoScreenIsOpen();
+}
+
+void MainWindow::showMainWhenNoScreenIsOpen()
+{
+    if (!m_sessionOpen || !m_mainWindow)
+        return;
+    const QList<QMdiSubWindow *> open = m_mdi->subWindowList();
+    for (QMdiSubWindow *window : open) {
+        if (window != m_mainWindow && window != m_loginWindow && window->isVisible())
+            return;
+    }
+    m_mainWindow->showMaximized();
+    m_mdi->setActiveSubWindow(m_mainWindow);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A screen closing (not one hidden for a moment while it is maximised) may uncover the
+    // main screen.
+    if (event->type() == QEvent::Close)
+        watched->setProperty("closing", true);
+    else if (event->type() == QEvent::Hide && watched->property("closing").toBool())
+        showMainWhenNoScreenIsOpen();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showMainScreen()
@@ -212,15 +310,29 @@ void MainWindow::blinkExpiry()
 void MainWindow::LogOffUser()
 {
     LockMenus();
-    if (QMdiSubWindow *active = m_mdi->activeSubWindow();
-        active && active != m_loginWindow && active != m_mainWindow)
-        active->close();
+    m_sessionOpen = false;
+    m_blink->stop();
+    closeSessionScreens();
+    // Nothing of the session is allowed any more, shortcut keys included.
+    currentUser() = {};
     if (m_mainWindow)
         m_mainWindow->hide();
     m_login->resetForLogOff();
     m_loginWindow->showMaximized();
     m_mdi->setActiveSubWindow(m_loginWindow);
     m_login->resetForLogOff();
+}
+
+void MainWindow::closeSessionScreens()
+{
+    const QList<QMdiSubWindow *> open = m_mdi->subWindowList();
+    for (QMdiSubWindow *window : open) {
+        if (window != m_loginWindow && window != m_mainWindow)
+            window->close();
+    }
+    const QList<QDialog *> dialogs = findChildren<QDialog *>(Qt::FindDirectChildrenOnly);
+    for (QDialog *dialog : dialogs)
+        dialog->close();
 }
 
 template<typename Screen> Screen *MainWindow::showScreen(const QString &objectName)
@@ -237,6 +349,7 @@ template<typename Screen> Screen *MainWindow::showScreen(const QString &objectNa
     auto *screen = new Screen();
     QMdiSubWindow *window = m_mdi->addSubWindow(screen);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->installEventFilter(this);
     connect(screen, &Screen::closeRequested, window, &QMdiSubWindow::close);
     window->showMaximized();
     return screen;

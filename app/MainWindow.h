@@ -25,6 +25,12 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Shows the window where it was last on this workstation; maximised the first time.
+    void showAtLastPlace();
+    // The workstation's file that keeps the window's size and place.
+    static QString placeFile();
 
     frmLogin *loginScreen() const { return m_login; }
     frmMain *mainScreen() const { return m_main; }
@@ -42,9 +48,21 @@ public:
     void LogOffUser();
     void showMainScreen();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void savePlace();
+    // Closes every screen and window of the session but the login and main screens.
+    void closeSessionScreens();
+    // After a login the main screen is in front whenever no other screen is open.
+    void showMainWhenNoScreenIsOpen();
+    void loggedIn();
+    void openManagementSection();
     void buildMenus();
     void buildToolbar();
+    void addPharmacyDropDown(QAction *pharmacy);
     void showLogin();
     void blinkExpiry();
     // Shows a screen as a maximised child window that closes with its "Close"; one already
@@ -61,6 +79,7 @@ private:
     QMdiSubWindow *m_mainWindow = nullptr;
     QTimer *m_blink;
     bool m_expiryLit = false;
+    bool m_sessionOpen = false;
     QHash<QString, QMenu *> m_menus;
     QHash<QString, QAction *> m_actions;
     QHash<int, QAction *> m_toolbarActions;

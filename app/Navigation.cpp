@@ -140,6 +140,22 @@ const QList<int> &toolbarSeparators()
     return positions;
 }
 
+const QList<DropDownItem> &pharmacyDropDown()
+{
+    static const QList<DropDownItem> items {
+        {u"Add Particular"_s, u"S1"_s, u"frmAdd"_s, {7, Flag::rA}},
+        {u"Main Stock Card"_s, u"S2"_s, u"frmStockCard"_s, {7, Flag::RSav}},
+        {u"Purchase "_s, u"S3"_s, u"frmPurch"_s, {7, Flag::RSav}},
+        {u"Purch. View"_s, u"S31"_s, u"frmPurchView"_s, {7, Flag::RRPt}},
+        {u"Purchase Return"_s, u"S4"_s, u"frmPurchRet"_s, {7, Flag::RB}},
+        {u"Purch. Ret View"_s, u"S41"_s, u"frmPurchRetView"_s, {7, Flag::RB}},
+        {u"Sale Invoice"_s, u"S6"_s, u"frmInv"_s, {7, Flag::RE}},
+        {u"Invoice View"_s, u"S61"_s, u"frmInvView"_s, {7, Flag::RE}},
+        {u"Sale Return"_s, u"S62"_s, u"frmInvR"_s, {7, Flag::RE}},
+    };
+    return items;
+}
+
 const QList<ShortcutButton> &shortcutButtons()
 {
     static const QList<ShortcutButton> buttons {

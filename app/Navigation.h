@@ -36,6 +36,15 @@ struct ToolbarButton
     std::optional<Right> gate;
 };
 
+// An item of a toolbar button's drop-down menu.
+struct DropDownItem
+{
+    QString caption;
+    QString key;
+    QString screen;
+    Right gate;
+};
+
 struct ShortcutButton
 {
     int row;
@@ -48,6 +57,8 @@ const QStringList &topMenus();
 const QList<MenuCommand> &menuCommands();
 const QList<ToolbarButton> &toolbarButtons();
 const QList<int> &toolbarSeparators();
+// The drop-down of the toolbar's "Pharmacy" button (refusal: "Permission not granted.").
+const QList<DropDownItem> &pharmacyDropDown();
 const QList<ShortcutButton> &shortcutButtons();
 
 // Which top-level menus a user's rights enable ("Mian" and "Database" always).

@@ -39,6 +39,10 @@ void frmChangePassword::save()
                 u"Password"_s, u"Previous Password Invalid. Retype it again please."_s);
             ui->txtPrevious->setFocus();
             break;
+        case PasswordChange::EmptyNew:
+            Messages::instance().critical(u"Password"_s, EmptyPasswordText);
+            ui->txtNew->setFocus();
+            break;
         case PasswordChange::NotConfirmed:
             Messages::instance().critical(
                 u"Password"_s, u"New password did not confirme. Correct it please."_s);

@@ -99,7 +99,8 @@ void frmLogin::loadFromFiles()
     ui->lblMode->setText(LocalFiles::modeText(shown.mode));
     if (!shown.logoPath.isEmpty())
         ui->picLogo->setPixmap(
-            QPixmap(shown.logoPath).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            QPixmap(shown.logoPath)
+                .scaled(LogoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else
         ui->picLogo->clear();
     if (shown.headingRead) {
@@ -169,7 +170,7 @@ void frmLogin::login()
         }
     };
     hooks.loadLogo = [this] {
-        LoadLogo(SharedConnection(), ui->picLogo);
+        LoadLogo(SharedConnection(), ui->picLogo, LogoSize);
     };
     const LoginInput input {mode(), ui->txtServer->text(), ui->txtUserNo->text(),
         ui->txtUserName->text(), ui->txtPassword->text(), ui->lblHeading1->text()};
@@ -179,8 +180,10 @@ void frmLogin::login()
         ui->txtPassword->clear();
         ui->txtPassword->setFocus();
     }
-    if (result == LoginResult::LoggedIn)
+    if (result == LoginResult::LoggedIn) {
+        ui->txtPassword->clear();
         emit loginSucceeded();
+    }
 }
 
 } // namespace vireo

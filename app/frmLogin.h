@@ -3,6 +3,7 @@
 #include "LoginSequence.h"
 #include "Workstation.h"
 
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -33,6 +34,9 @@ public:
     // What the login does to the main window (set by the main window).
     void setLoginHooks(const LoginHooks &hooks) { m_hooks = hooks; }
     static QString versionText();
+    // The logo's place: a larger picture is scaled down into it, at the start and after a
+    // login alike.
+    static constexpr QSize LogoSize {96, 96};
 
 signals:
     void loginSucceeded();

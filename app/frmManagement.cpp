@@ -195,7 +195,9 @@ QWidget *frmManagement::buildRightsTab()
     m_rightsUser->setObjectName(u"cboUser"_s);
     userRow->addWidget(m_rightsUser, 1);
     layout->addLayout(userRow);
-    connect(m_rightsUser, &QComboBox::activated, this, &frmManagement::loadRightsOfSelectedUser);
+    // The boxes always show the rights of the user they will be saved to.
+    connect(m_rightsUser, &QComboBox::currentIndexChanged, this,
+        &frmManagement::loadRightsOfSelectedUser);
 
     m_seePatient = new QComboBox(tab);
     m_seePatient->setObjectName(u"cboSeePatient"_s);
@@ -326,6 +328,7 @@ void frmManagement::refreshUsers()
 
 void frmManagement::loadUserFromGrid(int row)
 {
+    m_editedUser = m_users->item(row, 0)->text().toLongLong();
     m_sno->setText(m_users->item(row, 0)->text());
     m_name->setText(m_users->item(row, 1)->text());
     m_address->setText(m_users->item(row, 2)->text());
@@ -343,10 +346,18 @@ void frmManagement::saveUser()
         return;
     }
     runCommand([this] {
-        const auto uid = parseUserNumber(m_sno->text());
-        const qint64 saved = vireo::saveUser(SharedConnection(),
-            {uid, m_name->text(), m_address->text(), m_phone->text(), m_password->text(),
+        Database &db = SharedConnection();
+        if (m_password->text().isEmpty() && userNeedsPassword(db, m_editedUser)) {
+            Messages::instance().critical(u"Password"_s, EmptyPasswordText);
+            m_password->setFocus();
+            return;
+        }
+        // Only a user loaded for editing is updated; a new one takes its number at save,
+        // whatever "SNO:" showed meanwhile.
+        const qint64 saved = vireo::saveUser(db,
+            {m_editedUser, m_name->text(), m_address->text(), m_phone->text(), m_password->text(),
                 m_active->isChecked()});
+        m_editedUser = saved;
         m_sno->setText(QString::number(saved));
         m_password->clear();
         refreshUsers();
@@ -367,6 +378,8 @@ void frmManagement::deleteUser()
         if (!Messages::instance().confirm(QString(), u"Are you sure to delete this user?"_s))
             return;
         vireo::deleteUser(db, *uid);
+        if (m_editedUser == uid)
+            m_editedUser.reset();
         refreshUsers();
     });
 }
@@ -409,11 +422,16 @@ void frmManagement::clearAll()
         const QList<QLineEdit *> fields = findChildren<QLineEdit *>();
         for (QLineEdit *edit : fields)
             edit->clear();
+        m_editedUser.reset();
         Database &db = SharedConnection();
         m_sno->setText(QString::number(NextNumber(db, u"Users"_s, u"UID"_s)));
         fillSeePatientList();
-        FillList(db, u"SELECT UID, Name FROM Users WHERE Act = 1 ORDER BY UID"_s, {}, m_rightsUser,
-            true, false);
+        {
+            const QSignalBlocker quiet(m_rightsUser);
+            FillList(db, u"SELECT UID, Name FROM Users WHERE Act = 1 ORDER BY UID"_s, {},
+                m_rightsUser, true, false);
+        }
+        loadRightsOfSelectedUser();
         m_active->setChecked(true);
         refreshUsers();
     });
@@ -429,12 +447,14 @@ std::optional<qint64> frmManagement::selectedRightsUser() const
 
 void frmManagement::loadRightsOfSelectedUser()
 {
+    m_rightsOf.reset();
     const auto uid = selectedRightsUser();
     if (!uid)
         return;
     runCommand([this, uid] {
         const UserRightsForEditing loaded = USRLoad(SharedConnection(), *uid);
         m_loadedRights = loaded.rights;
+        m_rightsOf = uid;
         for (const RightsSection &section : rightsSections()) {
             // Detailed boxes first: the main box's clearing would otherwise clear them.
             for (const RightsBox &box : section.boxes.mid(1))
@@ -452,18 +472,25 @@ void frmManagement::loadRightsOfSelectedUser()
 
 void frmManagement::saveRights()
 {
-    const auto uid = selectedRightsUser();
-    if (!uid)
+    // Saved only onto the user whose rights the boxes show.
+    const auto uid = m_rightsOf;
+    if (!uid || uid != selectedRightsUser()) {
+        Messages::instance().critical(u"Rights"_s, NoRightsUserText);
+        m_rightsUser->setFocus();
         return;
+    }
     runCommand([this, uid] {
-        // Flags without a box keep what was loaded.
+        // Only the flags that have a box are written; the others keep their stored value.
         SectionRights rights = m_loadedRights;
+        SectionRights written;
         for (const RightsSection &section : rightsSections()) {
-            for (const RightsBox &box : section.boxes)
+            for (const RightsBox &box : section.boxes) {
                 rights.set(section.section, box.flag,
                     m_boxes.value(boxKey(section.section, box.flag))->isChecked());
+                written.set(section.section, box.flag, true);
+            }
         }
-        saveUserRights(SharedConnection(), *uid, rights, m_seePatient->currentText());
+        saveUserRights(SharedConnection(), *uid, rights, m_seePatient->currentText(), &written);
         m_loadedRights = rights;
         Messages::instance().information(u"Rights"_s, u"User Right saved."_s);
     });

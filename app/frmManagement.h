@@ -20,6 +20,9 @@ namespace vireo {
 
 // The Management Section ("Administrator"): users, the Management Section password and
 // users' rights, behind the Management Section's own password.
+inline const QString NoRightsUserText =
+    QStringLiteral("Choose the user whose rights are to be saved in \"User Name:\" please.");
+
 class frmManagement : public QWidget
 {
     Q_OBJECT
@@ -80,6 +83,8 @@ private:
     QHash<int, QFrame *> m_detailFrames;
     QHash<QString, QCheckBox *> m_boxes; // "section/flag"
     SectionRights m_loadedRights;
+    std::optional<qint64> m_rightsOf; // the user whose rights the boxes show
+    std::optional<qint64> m_editedUser; // the user loaded from the grid (or just saved)
     UserFilter m_filter = UserFilter::ActiveOnly;
 };
 

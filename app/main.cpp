@@ -45,6 +45,6 @@ int main(int argc, char *argv[])
         return 0;
 
     vireo::MainWindow window;
-    window.showMaximized();
+    window.showAtLastPlace();
     return QApplication::exec();
 }

@@ -1,10 +1,13 @@
 #include "ListFillers.h"
 
 #include "CommandRunner.h"
+#include "Decimal.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QRegularExpression>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QTableWidget>
 
@@ -75,6 +78,42 @@ void append(Database &db, const QString &query, const QVariantList &values, List
     runCommand([&] { addItems(list, readItems(db, query, values, 2, codeAndName, blankFirst)); });
 }
 
+// A column's heading as the query spells it (its alias, or its first mention), so that both
+// engines show the same text: PostgreSQL reports unquoted names in lower case.
+QString headingAsWritten(const QString &query, const QString &field)
+{
+    const QString name = QRegularExpression::escape(field);
+    const auto options = QRegularExpression::CaseInsensitiveOption;
+    const QRegularExpression alias(u"\\bAS\\s+\"?("_s + name + u")\"?(?!\\w)"_s, options);
+    if (const auto match = alias.match(query); match.hasMatch())
+        return match.captured(1);
+    const QRegularExpression mention(u"(?<![\\w$])("_s + name + u")(?!\\w)"_s, options);
+    if (const auto match = mention.match(query); match.hasMatch())
+        return match.captured(1);
+    return field;
+}
+
+// A cell's text: numbers of a decimal column without trailing zeros ("150", "12.5"), as the
+// embedded engine gives them; PostgreSQL gives every decimal place of the column.
+QString cellText(const QVariant &value, const QSqlField &field)
+{
+    if (value.isNull())
+        return u"0"_s;
+    if (value.typeId() == QMetaType::Double || field.metaType().id() == QMetaType::Double) {
+        if (const auto number = Decimal::fromVariant(value)) {
+            QString text = number->toString(4);
+            if (text.contains(u'.')) {
+                while (text.endsWith(u'0'))
+                    text.chop(1);
+                if (text.endsWith(u'.'))
+                    text.chop(1);
+            }
+            return text;
+        }
+    }
+    return value.toString();
+}
+
 } // namespace
 
 void FillList(Database &db, const QString &query, const QVariantList &values, QComboBox *list,
@@ -123,7 +162,7 @@ void FillGrid(Database &db, const QString &query, const QVariantList &values, QT
     grid->setColumnCount(fields + 1);
     QStringList headers {u"S.NO"_s};
     for (int c = 0; c < fields; ++c)
-        headers << record.fieldName(c);
+        headers << headingAsWritten(query, record.fieldName(c));
     grid->setHorizontalHeaderLabels(headers);
     grid->verticalHeader()->hide();
 
@@ -132,9 +171,8 @@ void FillGrid(Database &db, const QString &query, const QVariantList &values, QT
         grid->insertRow(row);
         grid->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
         for (int c = 0; c < fields; ++c) {
-            const QVariant value = rows.value(c);
             grid->setItem(
-                row, c + 1, new QTableWidgetItem(value.isNull() ? u"0"_s : value.toString()));
+                row, c + 1, new QTableWidgetItem(cellText(rows.value(c), record.field(c))));
         }
         ++row;
     }

@@ -117,7 +117,7 @@ QByteArray ReadLogo(Database &db)
     return stored.left(length);
 }
 
-void LoadLogo(Database &db, QLabel *picture)
+void LoadLogo(Database &db, QLabel *picture, const QSize &fit)
 {
     try {
         const QByteArray bytes = ReadLogo(db);
@@ -126,6 +126,8 @@ void LoadLogo(Database &db, QLabel *picture)
             picture->clear();
             return;
         }
+        if (fit.isValid())
+            logo = logo.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         picture->setPixmap(logo);
         picture->setVisible(true);
     } catch (const DbError &) {

@@ -2,6 +2,8 @@
 
 #include "DataHelpers.h"
 
+#include <QSize>
+
 class QLabel;
 
 // Shared settings: numbered rows of TStack ("settings row n") and DefOptions ("option row n"),
@@ -26,7 +28,8 @@ QString PrinterTypeName(int type);
 void StoreLogo(Database &db, const QByteArray &jpegBytes);
 // The stored logo's bytes, read chunk by chunk; empty when there is none.
 QByteArray ReadLogo(Database &db);
-// Shows the stored logo in `picture` (cleared when there is none). Errors are ignored.
-void LoadLogo(Database &db, QLabel *picture);
+// Shows the stored logo in `picture` (cleared when there is none), scaled down to fit
+// `fit` keeping its proportions when a size is given. Errors are ignored.
+void LoadLogo(Database &db, QLabel *picture, const QSize &fit = QSize());
 
 } // namespace vireo

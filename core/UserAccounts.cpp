@@ -68,7 +68,8 @@ std::optional<LoginCheck> CheckLogin(
     QSqlQuery row = db.exec(u"SELECT UID, Name, PW FROM Users WHERE UID = ? AND Name = ? "
                             "AND Act = 1"_s,
         {*uid, userName.trimmed()});
-    if (!row.next())
+    // The column compares without regard to case; the name must match as typed.
+    if (!row.next() || row.value(1).toString() != userName.trimmed())
         return std::nullopt;
     bool upgrade = false;
     if (!matchesStored(row.value(2).toString(), password, asIs, &upgrade))
@@ -109,22 +110,26 @@ UserRightsForEditing USRLoad(Database &db, qint64 uid)
             .toString()};
 }
 
-void saveUserRights(
-    Database &db, qint64 uid, const SectionRights &rights, const QString &seePatient)
+void saveUserRights(Database &db, qint64 uid, const SectionRights &rights,
+    const QString &seePatient, const SectionRights *written)
 {
     Transaction transaction(db);
     ADDRights(db, uid);
-    QStringList assignments;
-    for (int f = 0; f < FlagCount; ++f)
-        assignments << flagColumn(Flag(f)) + u" = ?"_s;
-    const QString update =
-        u"UPDATE UsrRight SET "_s + assignments.join(u", "_s) + u" WHERE UID = ? AND Sect = ?"_s;
     for (int section = 1; section <= SectionCount; ++section) {
+        QStringList assignments;
         QVariantList values;
-        for (int f = 0; f < FlagCount; ++f)
+        for (int f = 0; f < FlagCount; ++f) {
+            if (written && !written->has(section, Flag(f)))
+                continue;
+            assignments << flagColumn(Flag(f)) + u" = ?"_s;
             values << (rights.has(section, Flag(f)) ? 1 : 0);
+        }
+        if (assignments.isEmpty())
+            continue;
         values << uid << section;
-        db.exec(update, values);
+        db.exec(u"UPDATE UsrRight SET "_s + assignments.join(u", "_s) +
+                u" WHERE UID = ? AND Sect = ?"_s,
+            values);
     }
     db.exec(u"UPDATE Users SET SeePat = ? WHERE UID = ?"_s, {seePatient, uid});
     transaction.commit();
@@ -156,6 +161,15 @@ qint64 saveUser(Database &db, const UserRecord &user)
     ADDRights(db, uid);
     transaction.commit();
     return uid;
+}
+
+bool userNeedsPassword(Database &db, std::optional<qint64> uid)
+{
+    if (!uid)
+        return true;
+    const QString stored =
+        LookupValue(db, u"Users"_s, u"PW"_s, u"UID = ?"_s, {*uid}).valueOr(QString()).toString();
+    return stored.isEmpty();
 }
 
 QList<UserListRow> listUsers(Database &db, UserFilter filter)
@@ -212,6 +226,8 @@ PasswordChange changeUserPassword(Database &db, qint64 uid, const QString &previ
     bool legacy = false;
     if (!matchesStored(stored, previous, asIs, &legacy))
         return PasswordChange::PreviousInvalid;
+    if (newPassword.isEmpty())
+        return PasswordChange::EmptyNew;
     if (newPassword != confirmation)
         return PasswordChange::NotConfirmed;
     db.exec(u"UPDATE Users SET PW = ? WHERE UID = ?"_s, {hashPassword(newPassword), uid});

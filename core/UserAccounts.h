@@ -40,7 +40,7 @@ struct LoginCheck
 // The user number as typed: leading zeros are ignored; no value for anything but digits.
 std::optional<qint64> parseUserNumber(const QString &typed);
 
-// The user with this number, trimmed name and exact password who is active; no value
+// The user with this number, exact (trimmed) name and exact password who is active; no value
 // otherwise. The password is checked against the stored hash.
 std::optional<LoginCheck> CheckLogin(
     Database &db, const QString &userNumber, const QString &userName, const QString &password);
@@ -55,21 +55,29 @@ struct UserRightsForEditing
     QString seePatient;
 };
 UserRightsForEditing USRLoad(Database &db, qint64 uid);
-// Writes every section's flags and the "See Patient of" text, in one transaction.
-void saveUserRights(
-    Database &db, qint64 uid, const SectionRights &rights, const QString &seePatient);
+// Writes every section's flags (only those set in `written`, when given) and the "See
+// Patient of" text, in one transaction.
+void saveUserRights(Database &db, qint64 uid, const SectionRights &rights,
+    const QString &seePatient, const SectionRights *written = nullptr);
 
 // Saves a user (new ones get "ABC"/"00" for an empty address/phone and "-1     None" as
 // whose patients they see) with twelve rights rows; returns the user's number.
 // Throws DbError with "Enter User Name please." for an empty name.
 qint64 saveUser(Database &db, const UserRecord &user);
+// Whether a save must carry a new password: a new user, or one stored without a password,
+// could otherwise never log in.
+bool userNeedsPassword(Database &db, std::optional<qint64> uid);
 QList<UserListRow> listUsers(Database &db, UserFilter filter);
 // The refusal text when the user has records elsewhere, or when that cannot be checked.
 std::optional<QString> userDeleteRefusal(Database &db, qint64 uid);
 // Deletes the user and the user's rights, in one transaction.
 void deleteUser(Database &db, qint64 uid);
 
-enum class PasswordChange { Changed, PreviousInvalid, NotConfirmed };
+// The refusal of an empty password (title "Password").
+inline const QString EmptyPasswordText =
+    QStringLiteral("A user without a password can not log in. Enter the password please.");
+
+enum class PasswordChange { Changed, PreviousInvalid, EmptyNew, NotConfirmed };
 PasswordChange changeUserPassword(Database &db, qint64 uid, const QString &previous,
     const QString &newPassword, const QString &confirmation);
 

@@ -15,7 +15,8 @@ QStringList statements(const Dialect &d)
         // SNO is the print order: unique, so two workstations never share one.
         u"CREATE TABLE TMain (CODE ${TEXT} PRIMARY KEY, SNO INTEGER NOT NULL UNIQUE, "
         "NAME ${TEXT} NOT NULL, Price ${MONEY} NOT NULL DEFAULT 0, POP ${TEXT} NOT NULL, "
-        "HID INTEGER REFERENCES TestRepHeading (HID), AccTID INTEGER NOT NULL DEFAULT 120)"_s,
+        "HID INTEGER REFERENCES TestRepHeading (HID), AccTID INTEGER NOT NULL DEFAULT 120, "
+        "SavedOn ${DATE})"_s,
         u"CREATE TABLE THeading (CODE ${TEXT} NOT NULL REFERENCES TMain (CODE) ON UPDATE "
         "CASCADE ON DELETE CASCADE, HSNO INTEGER NOT NULL, HEADING ${TEXT}, HPNo INTEGER, "
         "PRIMARY KEY (CODE, HSNO))"_s,
@@ -31,6 +32,7 @@ QStringList statements(const Dialect &d)
     for (QString &sql : list) {
         sql.replace(u"${TEXT}"_s, d.textType());
         sql.replace(u"${MONEY}"_s, d.moneyType());
+        sql.replace(u"${DATE}"_s, d.dateType());
     }
     list << d.searchIndexes(u"TMain"_s, u"NAME"_s);
     return list;
@@ -58,6 +60,13 @@ QStringList labOrderStatements(const Dialect &d)
         u"ALTER TABLE LabTest ADD TrackR INTEGER NOT NULL DEFAULT 0"_s,
         u"ALTER TABLE LabTest ADD TmpRNDT "_s + d.textType(),
         u"CREATE INDEX ix_labtest_tmprndt ON LabTest (InvNo, TmpRNDT)"_s,
+        // A lab invoice's specimen per test: it goes with its invoice and with its test.
+        u"CREATE TABLE TestSpecimen (InvNo INTEGER NOT NULL REFERENCES Lab (InvNo) "
+        "ON UPDATE CASCADE ON DELETE CASCADE, Code "_s +
+            d.textType() +
+            u" NOT NULL REFERENCES TMain (CODE) ON UPDATE CASCADE ON DELETE CASCADE, "
+            "Specimen "_s +
+            d.textType() + u", CONSTRAINT uq_testspecimen UNIQUE (InvNo, Code))"_s,
         u"CREATE INDEX ix_paccount_labno ON PAccount (LabNo)"_s,
         u"ALTER TABLE Lab ADD Note "_s + d.textType(),
         // The report work tables, for databases that never had them.

@@ -59,9 +59,10 @@ QStringList tables()
         "TSNO INTEGER, Code ${TEXT}, HSNO INTEGER, DSNO INTEGER, Result ${TEXT}, "
         "Remarks ${TEXT}, Prints INTEGER NOT NULL DEFAULT 0, PRT ${TEXT} DEFAULT 'Y', "
         "CONSTRAINT uq_labtest_line UNIQUE (InvNo, RnSNO))"_s,
-        u"CREATE TABLE TestSpecimen (InvNo INTEGER NOT NULL REFERENCES Lab (InvNo) "
-        "ON UPDATE CASCADE ON DELETE CASCADE, Code ${TEXT} NOT NULL, Specimen ${TEXT}, "
-        "CONSTRAINT uq_testspecimen UNIQUE (InvNo, Code))"_s,
+        // Pictures of a visit's special diagnostics.
+        u"CREATE TABLE TestImages (SNO INTEGER, PID INTEGER, PRNo ${TEXT} REFERENCES PHistory "
+        "(PRNo) ON UPDATE CASCADE ON DELETE CASCADE, Description ${TEXT}, FileLength INTEGER, "
+        "TImage ${BLOB})"_s,
         u"CREATE TABLE ExpHead (EHd INTEGER PRIMARY KEY, HName ${TEXT} NOT NULL)"_s,
         u"CREATE TABLE Exp (SNO INTEGER PRIMARY KEY, Dat ${DATE} NOT NULL, EHd INTEGER, "
         "HName ${TEXT}, Details ${TEXT}, Amount ${MONEY} NOT NULL, UID INTEGER)"_s,
@@ -109,6 +110,7 @@ QString typed(const Dialect &d, QString sql)
     sql.replace(u"${MONEY}"_s, d.moneyType());
     sql.replace(u"${DATE}"_s, d.dateType());
     sql.replace(u"${AUTOKEY}"_s, d.autoKeyType());
+    sql.replace(u"${BLOB}"_s, d.blobType());
     return sql;
 }
 

@@ -1,5 +1,6 @@
 #include "Upgrade.h"
 
+#include "Clock.h"
 #include "DataHelpers.h"
 #include "LaboratorySchema.h"
 #include "Messages.h"
@@ -30,6 +31,7 @@ QString typed(const Dialect &d, QString sql)
 {
     sql.replace(u"${TEXT}"_s, d.textType());
     sql.replace(u"${BLOB}"_s, d.blobType());
+    sql.replace(u"${DATE}"_s, d.dateType());
     return sql;
 }
 
@@ -59,6 +61,60 @@ void createTableWithKeys(Database &db, const QString &createColumns, const QStri
         tryExec(db,
             u"ALTER TABLE "_s + table + u" ADD CONSTRAINT fk_"_s + table.toLower() + u'_' +
                 QString::number(++n) + u' ' + key);
+}
+
+void createTestImages(Database &db)
+{
+    createTableWithKeys(db,
+        u"CREATE TABLE TestImages (SNO INTEGER, PID INTEGER, PRNo ${TEXT}, "
+        "Description ${TEXT}, FileLength INTEGER, TImage ${BLOB})"_s,
+        {u"FOREIGN KEY (PRNo) REFERENCES PHistory (PRNo) ON UPDATE CASCADE "
+         "ON DELETE CASCADE"_s},
+        u"TestImages"_s);
+}
+
+bool hasForeignKey(Database &db, const QString &child, const QString &parent)
+{
+    QSqlQuery rows = db.exec(db.dialect().foreignKeysSql());
+    while (rows.next()) {
+        if (rows.value(0).toString() == child.toLower() &&
+            rows.value(1).toString() == parent.toLower())
+            return true;
+    }
+    return false;
+}
+
+// Links each specimen row to its test, so that it goes with the test. Rows of tests no
+// longer in the catalogue cannot be linked and are removed first. SQLite adds a key only by
+// making the table again.
+void linkSpecimensToTests(Database &db)
+{
+    try {
+        if (!db.tableExists(u"TestSpecimen"_s) || !db.tableExists(u"TMain"_s) ||
+            hasForeignKey(db, u"TestSpecimen"_s, u"TMain"_s))
+            return;
+        const Dialect &d = db.dialect();
+        Transaction transaction(db);
+        db.exec(u"DELETE FROM TestSpecimen WHERE NOT EXISTS (SELECT 1 FROM TMain WHERE "
+                "TMain.CODE = TestSpecimen.Code)"_s);
+        if (d.isSQLite()) {
+            db.exec(typed(d,
+                u"CREATE TABLE TestSpecimen_linked (InvNo INTEGER NOT NULL REFERENCES Lab "
+                "(InvNo) ON UPDATE CASCADE ON DELETE CASCADE, Code ${TEXT} NOT NULL REFERENCES "
+                "TMain (CODE) ON UPDATE CASCADE ON DELETE CASCADE, Specimen ${TEXT}, "
+                "CONSTRAINT uq_testspecimen UNIQUE (InvNo, Code))"_s));
+            db.exec(u"INSERT INTO TestSpecimen_linked (InvNo, Code, Specimen) "
+                    "SELECT InvNo, Code, Specimen FROM TestSpecimen"_s);
+            db.exec(u"DROP TABLE TestSpecimen"_s);
+            db.exec(u"ALTER TABLE TestSpecimen_linked RENAME TO TestSpecimen"_s);
+        } else {
+            db.exec(u"ALTER TABLE TestSpecimen ADD CONSTRAINT fk_testspecimen_tmain FOREIGN KEY "
+                    "(Code) REFERENCES TMain (CODE) ON UPDATE CASCADE ON DELETE CASCADE"_s);
+        }
+        transaction.commit();
+    } catch (const DbError &) {
+        // Left as it was; the next upgrade tries again.
+    }
 }
 
 // Specimens per ordered test.
@@ -128,12 +184,7 @@ void stepC(Database &db)
     for (const QString &column : {u"History"_s, u"Medicine"_s, u"Tests"_s, u"Advice"_s,
              u"Ultrasound"_s, u"Xray"_s, u"ECG"_s, u"MRI"_s, u"CTScan"_s})
         tryExec(db, typed(d, u"ALTER TABLE PHistory ADD "_s + column + u" ${TEXT}"_s));
-    createTableWithKeys(db,
-        u"CREATE TABLE TestImages (SNO INTEGER, PID INTEGER, PRNo ${TEXT}, "
-        "Description ${TEXT}, FileLength INTEGER, TImage ${BLOB})"_s,
-        {u"FOREIGN KEY (PRNo) REFERENCES PHistory (PRNo) ON UPDATE CASCADE "
-         "ON DELETE CASCADE"_s},
-        u"TestImages"_s);
+    createTestImages(db);
     try {
         repairVisitSerials(db);
     } catch (const DbError &) { }
@@ -155,6 +206,16 @@ void ownStep(Database &db, int stamp, void (*step)(Database &, bool ignoreErrors
     setStamp(db, stamp);
 }
 
+// What a database made by this program before stamp 7 lacks: the test pictures, the link
+// of specimens to their tests and the day a test's header was saved.
+void stepSeven(Database &db)
+{
+    createTestImages(db);
+    tryExec(db, typed(db.dialect(), u"ALTER TABLE TMain ADD SavedOn ${DATE}"_s));
+    linkSpecimensToTests(db);
+    setStamp(db, 7);
+}
+
 // Printer types of this workstation's printers.
 void stepD(Database &db, const QStringList &printers)
 {
@@ -164,16 +225,26 @@ void stepD(Database &db, const QStringList &printers)
             {ClassifyPrinter(printer), printer});
 }
 
-// Data clean-up: quantities, and page-layout tests left without any parameter.
+// Data clean-up: quantities, and page-layout tests left without any parameter (but those
+// whose header was saved today).
 void stepE(Database &db)
 {
     tryExec(db, u"UPDATE TempOPDExp SET Qty = 1 WHERE Qty IS NULL"_s);
     tryExec(db, u"UPDATE PAccount SET Qty = 1 WHERE Qty IS NULL"_s);
     try {
         QStringList codes;
-        QSqlQuery rows =
-            db.exec(u"SELECT DISTINCT TMain.CODE FROM TMain LEFT OUTER JOIN TDes ON TDes.CODE = "
-                    "TMain.CODE WHERE TMain.POP IN ('A', 'B') AND TDes.DES IS NULL"_s);
+        const QString withoutParameters =
+            u"SELECT DISTINCT TMain.CODE FROM TMain LEFT OUTER JOIN TDes ON TDes.CODE = "
+            "TMain.CODE WHERE TMain.POP IN ('A', 'B') AND TDes.DES IS NULL"_s;
+        QSqlQuery rows;
+        try {
+            // A test whose header was saved today may be one the laboratory is defining now.
+            rows =
+                db.exec(withoutParameters + u" AND (TMain.SavedOn IS NULL OR TMain.SavedOn < ?)"_s,
+                    {Clock::today()});
+        } catch (const DbError &) {
+            rows = db.exec(withoutParameters); // a catalogue of an earlier version
+        }
         while (rows.next())
             codes << rows.value(0).toString();
         for (const QString &code : std::as_const(codes))
@@ -282,6 +353,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 5, createLaboratoryTables);
     if (stamp >= 1 && stamp < 6)
         ownStep(db, 6, createLabOrderObjects);
+    if (stamp >= 1 && stamp < 7)
+        stepSeven(db);
     if (stamp >= 1)
         stepD(db, context.printers);
     stepE(db);

@@ -1,5 +1,6 @@
 #include "TestCatalogue.h"
 
+#include "Clock.h"
 #include "DataHelpers.h"
 #include "db/NumberAllocator.h"
 #include "db/Transaction.h"
@@ -84,19 +85,20 @@ QList<ParameterRow> TestCatalogue::parameters(const QString &code, int heading)
 
 qint64 TestCatalogue::saveSinglePageTest(const CatalogueTest &test)
 {
-    const QVariantList values {
-        test.name.trimmed(), test.reportHeading, kindLetter(test.kind), test.price.toString(4)};
+    // The day of the save keeps a test still being defined from the login's clean-up.
+    const QVariantList values {test.name.trimmed(), test.reportHeading, kindLetter(test.kind),
+        test.price.toString(4), Clock::today()};
     Transaction transaction(m_db);
     qint64 serial = 0;
     if (const auto existing = load(test.code)) {
         serial = existing->serial;
-        m_db.exec(u"UPDATE TMain SET NAME = ?, HID = ?, POP = ?, Price = ?, AccTID = 120 "
-                  "WHERE CODE = ?"_s,
+        m_db.exec(u"UPDATE TMain SET NAME = ?, HID = ?, POP = ?, Price = ?, SavedOn = ?, "
+                  "AccTID = 120 WHERE CODE = ?"_s,
             values + QVariantList {test.code});
     } else {
         serial = allocateNumber(m_db, {u"TMain"_s, u"SNO"_s, {}, {}}, [&](qint64 n) {
-            m_db.exec(u"INSERT INTO TMain (NAME, HID, POP, Price, AccTID, CODE, SNO) "
-                      "VALUES (?, ?, ?, ?, 120, ?, ?)"_s,
+            m_db.exec(u"INSERT INTO TMain (NAME, HID, POP, Price, SavedOn, AccTID, CODE, SNO) "
+                      "VALUES (?, ?, ?, ?, ?, 120, ?, ?)"_s,
                 values + QVariantList {test.code, n});
         });
     }

@@ -98,7 +98,11 @@ frmHospital::frmHospital(const LocalFiles &files, QWidget *parent)
         {m_prescriptionHeading, HeadingSwitch::Prescription},
         {m_reportHeading, HeadingSwitch::OtherReports}, {m_doctorInfo, HeadingSwitch::DoctorInfo}};
     for (const auto &[box, which] : switches) {
-        connect(box, &QCheckBox::clicked, this, [which](bool on) {
+        connect(box, &QCheckBox::clicked, this, [box, which](bool on) {
+            if (!checkRight({12, Flag::rA})) {
+                box->setChecked(!on);
+                return;
+            }
             runCommand([&] { setHeadingSwitch(SharedConnection(), which, on); });
         });
     }

@@ -39,8 +39,15 @@ frmOptions::frmOptions(QWidget *parent)
     m_labHeading->setObjectName(u"chkLabHeading"_s);
     m_combined = new QCheckBox(u"Print Test Reult on Combined Report"_s, this);
     m_combined->setObjectName(u"chkCombined"_s);
-    connect(m_combined, &QCheckBox::clicked, this,
-        [](bool on) { runCommand([&] { setCombinedReport(SharedConnection(), on); }); });
+    // Acts at once, so it checks the options' right itself.
+    m_combined->setEnabled(currentUser().rights.has(12, Flag::RB));
+    connect(m_combined, &QCheckBox::clicked, this, [this](bool on) {
+        if (!checkRight({12, Flag::RB})) {
+            m_combined->setChecked(!on);
+            return;
+        }
+        runCommand([&] { setCombinedReport(SharedConnection(), on); });
+    });
 
     auto *save = new QPushButton(u"Save"_s, this);
     save->setObjectName(u"cmdSave"_s);

@@ -5,6 +5,7 @@
 #include "ListFillers.h"
 #include "Messages.h"
 #include "Printing.h"
+#include "Rights.h"
 #include "Settings.h"
 #include "Workstation.h"
 #include "db/Connection.h"
@@ -26,6 +27,9 @@ constexpr int kSno = 1;
 constexpr int kName = 2;
 constexpr int kDef = 3;
 constexpr int kType = 5;
+
+// The printer list's writing commands need the "Printer Queue" right.
+constexpr Right PrinterQueueRight {12, Flag::RC};
 
 bool isDefault(const QString &def)
 {
@@ -71,19 +75,28 @@ frmPrinter::frmPrinter(QWidget *parent)
         refreshGrid();
         const QString systemDefault = GetSystemDefaultPrinter();
         fillInstalled(systemDefault);
+        // An empty list starts with the system's default (opening needs the same right).
         if (m_queue->rowCount() == 0 && m_installed->currentItem())
-            addSelected();
-        // The system's default becomes this workstation's current printer when it is listed.
-        for (int row = 0; row < m_queue->rowCount(); ++row) {
-            if (m_queue->item(row, kName)->text() != systemDefault)
-                continue;
-            if (!isDefault(m_queue->item(row, kDef)->text())) {
+            addPrinter(m_installed->currentItem()->text());
+        // The workstation keeps its own current printer. Only a list without one takes the
+        // system's default, when it is listed.
+        QString current = currentAssignedPrinter(db, computer).name;
+        if (current.isEmpty()) {
+            for (int row = 0; row < m_queue->rowCount(); ++row) {
+                if (m_queue->item(row, kName)->text() != systemDefault)
+                    continue;
                 setAssignedDefault(db, computer, m_queue->item(row, kSno)->text().toInt());
                 refreshGrid();
                 publishCurrent();
+                current = systemDefault;
+                break;
             }
-            m_queue->selectRow(row);
-            break;
+        }
+        for (int row = 0; row < m_queue->rowCount(); ++row) {
+            if (m_queue->item(row, kName)->text() == current) {
+                m_queue->selectRow(row);
+                break;
+            }
         }
     });
 }
@@ -91,16 +104,18 @@ frmPrinter::frmPrinter(QWidget *parent)
 void frmPrinter::refreshGrid()
 {
     FillGrid(SharedConnection(),
-        u"SELECT SNO, PrinterName, Def, CompN, Typ FROM DefaultPrinter WHERE CompN = ? "
-        "ORDER BY SNO"_s,
+        u"SELECT SNO, PrinterName, Def, CompN, CASE WHEN Typ IS NULL THEN -1 ELSE Typ END AS Typ "
+        "FROM DefaultPrinter WHERE CompN = ? ORDER BY SNO"_s,
         {workstation::computerName()}, m_queue);
     const int widths[] = {0, 500, 2300, 700, 1200, 1000};
     for (int c = 1; c < 6; ++c)
         m_queue->setColumnWidth(c, twipsToPixels(widths[c]));
     const QColor current(95, 239, 215);
     for (int row = 0; row < m_queue->rowCount(); ++row) {
+        // A row whose type was never recorded shows none.
         QTableWidgetItem *type = m_queue->item(row, kType);
-        type->setText(PrinterTypeName(type->text().toInt()));
+        const int typeNumber = type->text().toInt();
+        type->setText(typeNumber < 0 ? QString() : PrinterTypeName(typeNumber));
         if (!isDefault(m_queue->item(row, kDef)->text()))
             continue;
         for (int c = 1; c < 6; ++c)
@@ -136,9 +151,14 @@ void frmPrinter::publishCurrent()
 void frmPrinter::addSelected()
 {
     const QListWidgetItem *item = m_installed->currentItem();
-    if (!item)
+    if (!item || !checkRight(PrinterQueueRight))
         return;
-    runCommand([this, name = item->text()] {
+    addPrinter(item->text());
+}
+
+void frmPrinter::addPrinter(const QString &name)
+{
+    runCommand([this, name] {
         if (!addAssignedPrinter(SharedConnection(), workstation::computerName(), name)) {
             Messages::instance().critical(
                 u"Printer exist"_s, u"Selected printer already exist. Cannot add again"_s);
@@ -151,7 +171,7 @@ void frmPrinter::addSelected()
 void frmPrinter::removeSelected()
 {
     const int sno = selectedSno();
-    if (sno < 0)
+    if (sno < 0 || !checkRight(PrinterQueueRight))
         return;
     runCommand([this, sno] {
         removeAssignedPrinter(SharedConnection(), workstation::computerName(), sno);
@@ -163,7 +183,7 @@ void frmPrinter::removeSelected()
 void frmPrinter::setSelectedAsDefault()
 {
     const int sno = selectedSno();
-    if (sno < 0)
+    if (sno < 0 || !checkRight(PrinterQueueRight))
         return;
     runCommand([this, sno] {
         setAssignedDefault(SharedConnection(), workstation::computerName(), sno);

@@ -25,6 +25,7 @@ private:
     void refreshGrid();
     void fillInstalled(const QString &selected);
     void addSelected();
+    void addPrinter(const QString &name);
     void removeSelected();
     void setSelectedAsDefault();
     int selectedSno() const;

@@ -160,6 +160,17 @@ QString Dialect::listViewsSql() const
            "current_schema() ORDER BY table_name"_s;
 }
 
+QString Dialect::foreignKeysSql() const
+{
+    if (isSQLite())
+        return u"SELECT DISTINCT lower(m.name), lower(f.\"table\") FROM sqlite_master m "
+               "JOIN pragma_foreign_key_list(m.name) f WHERE m.type = 'table' ORDER BY 1, 2"_s;
+    return u"SELECT DISTINCT lower(c.conrelid::regclass::text), "
+           "lower(c.confrelid::regclass::text) FROM pg_constraint c "
+           "WHERE c.contype = 'f' AND c.connamespace = current_schema()::regnamespace "
+           "ORDER BY 1, 2"_s;
+}
+
 QString Dialect::versionSql() const
 {
     return isSQLite() ? u"SELECT 'SQLite ' || sqlite_version()"_s : u"SELECT version()"_s;

@@ -66,6 +66,9 @@ public:
     QString listTablesSql() const;
     QString tableExistsSql() const;
     QString listViewsSql() const;
+    // Every foreign key of the current schema as rows (child table, parent table), both in
+    // lower case, once per pair, ordered.
+    QString foreignKeysSql() const;
 
     QString versionSql() const;
     QString beginTransactionSql() const;

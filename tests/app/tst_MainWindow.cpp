@@ -1,9 +1,11 @@
 // The main window's menus, toolbar and main screen against users' rights, driven offscreen.
+#include "FakePrinters.h"
 #include "MainWindow.h"
 #include "MessageRecorder.h"
 #include "Navigation.h"
 #include "PasswordHash.h"
 #include "Schema.h"
+#include "Settings.h"
 #include "TestWorkstation.h"
 #include "UserAccounts.h"
 #include "db/Connection.h"
@@ -11,9 +13,12 @@
 #include "frmMain.h"
 #include "frmManagement.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -24,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 
 using namespace vireo;
 using namespace vireo::test;
@@ -49,6 +55,14 @@ private slots:
     void f6StepsThroughThePrintersAndTheTitleFollows();
     void batchesAboutToExpireLightTheExpiryButton();
     void anAdministratorSetsUpAReceptionistWhoThenLogsIn();
+    void everyGatedCommandChecksItsOwnRight_data();
+    void everyGatedCommandChecksItsOwnRight();
+    void thePharmacyButtonCarriesItsDropDown();
+    void logOffClosesEveryScreenOfTheSession();
+    void theManagementSectionAsksForItsPasswordEveryTime();
+    void afterALoginThePanelIsHiddenAndTheMainScreenComesBack();
+    void afterALogOffTheLogoFitsItsPlace();
+    void theWindowOpensMaximisedThenWhereItWasLeft();
 
 private:
     static SectionRights rightsOf(const QList<Right> &granted)
@@ -291,6 +305,12 @@ void tst_MainWindow::changingTheOwnPassword()
         m_messages->shown.last().text, u"Previous Password Invalid. Retype it again please."_s);
 
     dialog->findChild<QLineEdit *>(u"txtPrevious"_s)->setText(u"desk"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().title, u"Password"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"A user without a password can not log in. Enter the password please."_s);
+    QVERIFY(CheckLogin(SharedConnection(), u"1"_s, u"RECEPTION"_s, u"desk"_s));
+
     dialog->findChild<QLineEdit *>(u"txtNew"_s)->setText(u"counter 2"_s);
     dialog->findChild<QLineEdit *>(u"txtConfirm"_s)->setText(u"counter 3"_s);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
@@ -344,6 +364,256 @@ void tst_MainWindow::anAdministratorSetsUpAReceptionistWhoThenLogsIn()
     QSqlQuery rows = SharedConnection().exec(u"SELECT PW FROM Users"_s);
     while (rows.next())
         QVERIFY(rows.value(0).toString().startsWith(u"$argon2id$"_s));
+}
+
+void tst_MainWindow::everyGatedCommandChecksItsOwnRight_data()
+{
+    QTest::addColumn<QString>("kind"); // menu, toolbar, drop-down or shortcut
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<Right>("gate");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const QString rights = u"User Rights"_s;
+    const QString notGranted = u"Permission not granted."_s;
+    const QString toSection = u"Permission not granted to this section"_s;
+    struct Row
+    {
+        const char *kind;
+        const char *caption;
+        Right gate;
+        bool section = false; // refused "to this section"
+        bool restriction = false; // "User rights restriction." under "Rights"
+    };
+    const Row rows[] = {
+        {"menu", "Clinic Information", {12, Flag::rA}},
+        {"menu", "Options", {12, Flag::RB}},
+        {"menu", "Printer Queue", {12, Flag::RC}},
+        {"menu", "Receiption/Registration", {2, Flag::Rvw}},
+        {"menu", "Doctor's Sections", {4, Flag::Rvw}, true},
+        {"menu", "Expenses", {1, Flag::Rvw}, false, true},
+        {"menu", "Bank Accounts", {1, Flag::Rvw}, false, true},
+        {"menu", "Test Entry", {5, Flag::RB}},
+        {"menu", "Sale Invoice", {7, Flag::RE}},
+        {"toolbar", "Receiption", {2, Flag::Rvw}},
+        {"toolbar", "Lab", {5, Flag::RC}},
+        {"toolbar", "Pharmacy", {7, Flag::RE}},
+        {"toolbar", "P.Account", {1, Flag::RSav}},
+        {"toolbar", "Add", {7, Flag::rA}},
+        {"toolbar", "Supp.Acc", {7, Flag::RL}},
+        {"toolbar", "Bank", {1, Flag::Rvw}},
+        {"drop-down", "Add Particular", {7, Flag::rA}},
+        {"drop-down", "Main Stock Card", {7, Flag::RSav}},
+        {"drop-down", "Purchase ", {7, Flag::RSav}},
+        {"drop-down", "Purch. View", {7, Flag::RRPt}},
+        {"drop-down", "Purchase Return", {7, Flag::RB}},
+        {"drop-down", "Purch. Ret View", {7, Flag::RB}},
+        {"drop-down", "Sale Invoice", {7, Flag::RE}},
+        {"drop-down", "Invoice View", {7, Flag::RE}},
+        {"drop-down", "Sale Return", {7, Flag::RE}},
+        {"shortcut", "Reception", {2, Flag::Rvw}, true},
+        {"shortcut", "Laboratory", {5, Flag::RC}},
+        {"shortcut", "Lab Reports", {5, Flag::RRPt}},
+        {"shortcut", "Sale Invoice", {7, Flag::RE}, true},
+        {"shortcut", "Sale Return", {7, Flag::RE}, true},
+        {"shortcut", "P. Accounts", {1, Flag::Rvw}},
+        {"shortcut", "Stock Purchase", {7, Flag::RSav}, true},
+        {"shortcut", "Purch. Return", {7, Flag::RB}},
+        {"shortcut", "Supplier Acc.", {7, Flag::RL}},
+        {"shortcut", "Doctor", {4, Flag::Rvw}, true},
+        {"shortcut", "Expenses", {1, Flag::Rvw}, false, true},
+    };
+    for (const Row &row : rows) {
+        QTest::addRow("%s %s", row.kind, row.caption)
+            << QString::fromLatin1(row.kind) << QString::fromLatin1(row.caption) << row.gate
+            << (row.restriction ? u"Rights"_s : rights)
+            << (row.restriction ? u"User rights restriction."_s
+                                : (row.section ? toSection : notGranted));
+    }
+}
+
+void tst_MainWindow::everyGatedCommandChecksItsOwnRight()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(Right, gate);
+    m_workstation->openSharedConnection();
+    m_window->showMainScreen();
+    auto command = [&]() -> std::function<void()> {
+        if (kind == u"menu"_s)
+            return [&] {
+                m_window->menuAction(caption)->trigger();
+            };
+        QList<QAction *> actions;
+        if (kind == u"toolbar"_s)
+            actions = m_window->findChild<QToolBar *>(u"toolbar"_s)->actions();
+        else if (QMenu *dropDown = m_window->toolbarAction(6)->menu(); kind == u"drop-down"_s)
+            actions = dropDown ? dropDown->actions() : QList<QAction *>();
+        for (QAction *action : std::as_const(actions)) {
+            if (action->text() == caption)
+                return [action] {
+                    action->trigger();
+                };
+        }
+        if (QPushButton *button = m_window->mainScreen()->button(caption);
+            button && kind == u"shortcut"_s)
+            return [button] {
+                button->setEnabled(true); // as a stale screen would have it
+                button->click();
+            };
+        return {};
+    }();
+    QVERIFY2(command, qPrintable(caption));
+
+    // Every right but its own: refused, with its own message.
+    SectionRights allButTheGate;
+    for (int section = 1; section <= SectionCount; ++section)
+        for (int f = 0; f < FlagCount; ++f)
+            allButTheGate.set(section, Flag(f), true);
+    allButTheGate.set(gate.section, gate.flag, false);
+    currentUser().rights = allButTheGate;
+    command();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QTEST(m_messages->shown[0].title, "title");
+    QTEST(m_messages->shown[0].text, "text");
+
+    // Its own right alone: not refused.
+    m_messages->shown.clear();
+    currentUser().rights = rightsOf({gate});
+    command();
+    for (const MessageRecorder::Shown &shown : std::as_const(m_messages->shown))
+        QVERIFY2(shown.icon != Messages::Icon::Critical, qPrintable(shown.text));
+}
+
+void tst_MainWindow::thePharmacyButtonCarriesItsDropDown()
+{
+    QMenu *dropDown = m_window->toolbarAction(6)->menu();
+    QVERIFY(dropDown);
+    QStringList items;
+    for (const QAction *action : dropDown->actions())
+        items << action->objectName() + u' ' + action->text();
+    QCOMPARE(items,
+        (QStringList {u"S1 Add Particular"_s, u"S2 Main Stock Card"_s, u"S3 Purchase "_s,
+            u"S31 Purch. View"_s, u"S4 Purchase Return"_s, u"S41 Purch. Ret View"_s,
+            u"S6 Sale Invoice"_s, u"S61 Invoice View"_s, u"S62 Sale Return"_s}));
+    // The screens behind it are not built yet, and say so.
+    currentUser().rights = rightsOf({{7, Flag::RB}});
+    dropDown->actions()[4]->trigger();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
+    QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
+}
+
+void tst_MainWindow::logOffClosesEveryScreenOfTheSession()
+{
+    FakePrinters printers({{u"POS-80"_s, FakePrinters::Roll80}}, u"POS-80"_s);
+    logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
+    m_window->menuAction(u"Printer Queue"_s)->trigger();
+    m_window->menuAction(u"Clinic Information"_s)->trigger();
+    m_window->menuAction(u"Change User Login"_s)->trigger();
+    m_window->menuAction(u"Doctors"_s)->trigger();
+    QVERIFY(m_window->findChild<QWidget *>(u"frmPrinter"_s)->isVisible());
+    QVERIFY(m_window->findChild<QWidget *>(u"frmHospital"_s)->isVisible());
+
+    m_window->menuAction(u"Log Off User"_s)->trigger();
+    // Nothing of the session is left to switch to from the login screen.
+    const QList<QMdiSubWindow *> windows = m_window->mdiArea()->subWindowList();
+    for (QMdiSubWindow *window : windows) {
+        if (window->widget() != m_window->loginScreen())
+            QVERIFY2(!window->isVisible(), qPrintable(window->widget()->objectName()));
+    }
+    const QList<QDialog *> dialogs = m_window->findChildren<QDialog *>();
+    for (QDialog *dialog : dialogs)
+        QVERIFY2(!dialog->isVisible(), qPrintable(dialog->objectName()));
+    QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget(),
+        static_cast<QWidget *>(m_window->loginScreen()));
+    // A key of a locked menu opens nothing either.
+    m_window->menuAction(u"Printer Queue"_s)->trigger();
+    QCOMPARE(m_messages->shown.last().text, u"Permission not granted."_s);
+}
+
+void tst_MainWindow::theManagementSectionAsksForItsPasswordEveryTime()
+{
+    auto *shortcut = m_window->loginScreen()->findChild<QPushButton *>(u"cmdManagement"_s);
+    QTest::mouseClick(shortcut, Qt::LeftButton);
+    auto *management = m_window->findChild<frmManagement *>();
+    QVERIFY(management);
+    management->findChild<QLineEdit *>(u"txtAdminPassword"_s)->setText(u"Tulpa"_s);
+    QTest::mouseClick(management->findChild<QPushButton *>(u"cmdAdminLogin"_s), Qt::LeftButton);
+    QVERIFY(management->findChild<QTabWidget *>(u"tabManagement"_s)->isVisible());
+
+    // Back to the login screen and to the shortcut: the password is asked again.
+    m_window->mdiArea()->setActiveSubWindow(m_window->mdiArea()->subWindowList().first());
+    QTest::mouseClick(shortcut, Qt::LeftButton);
+    const QList<frmManagement *> open = m_window->findChildren<frmManagement *>();
+    QCOMPARE(open.size(), 1);
+    QVERIFY(open[0]->isVisible());
+    QVERIFY(!open[0]->findChild<QTabWidget *>(u"tabManagement"_s)->isVisible());
+    QVERIFY(open[0]->findChild<QLineEdit *>(u"txtAdminPassword"_s)->text().isEmpty());
+}
+
+void tst_MainWindow::afterALoginThePanelIsHiddenAndTheMainScreenComesBack()
+{
+    logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
+    frmLogin *login = m_window->loginScreen();
+    QVERIFY(login->findChild<QLineEdit *>(u"txtPassword"_s)->text().isEmpty());
+    QVERIFY(!login->isVisible());
+    QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget(),
+        static_cast<QWidget *>(m_window->mainScreen()));
+
+    // Closing the last screen shows the main screen, not the login panel.
+    m_window->menuAction(u"Clinic Information"_s)->trigger();
+    auto *clinic = m_window->findChild<QWidget *>(u"frmHospital"_s);
+    QVERIFY(clinic);
+    QVERIFY2(clinic->isVisible(),
+        qPrintable(m_window->mdiArea()->activeSubWindow()->widget()->objectName()));
+    QTest::mouseClick(clinic->findChild<QPushButton *>(u"cmdClose"_s), Qt::LeftButton);
+    QVERIFY(!clinic->isVisible());
+    QVERIFY(!login->isVisible());
+    QVERIFY(m_window->mainScreen()->isVisible());
+    QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget(),
+        static_cast<QWidget *>(m_window->mainScreen()));
+
+    // "Log Off User" shows the panel again.
+    m_window->menuAction(u"Log Off User"_s)->trigger();
+    QVERIFY(login->isVisible());
+    QVERIFY(!m_window->mainScreen()->isVisible());
+}
+
+void tst_MainWindow::afterALogOffTheLogoFitsItsPlace()
+{
+    QImage image(1200, 900, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "JPG"));
+    StoreLogo(*m_workstation->connect(), jpeg);
+
+    logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
+    m_window->menuAction(u"Log Off User"_s)->trigger();
+    const QPixmap logo = m_window->loginScreen()->findChild<QLabel *>(u"picLogo"_s)->pixmap();
+    QCOMPARE(logo.size(), QSize(96, 72));
+}
+
+void tst_MainWindow::theWindowOpensMaximisedThenWhereItWasLeft()
+{
+    m_window.reset();
+    QFile::remove(MainWindow::placeFile());
+    {
+        MainWindow first;
+        first.showAtLastPlace();
+        QVERIFY(first.windowState() & Qt::WindowMaximized);
+        first.showNormal();
+        first.setGeometry(QRect(40, 50, 800, 600));
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+    }
+    QVERIFY(MainWindow::placeFile().startsWith(m_workstation->home()));
+    QVERIFY(QFile::exists(MainWindow::placeFile()));
+    MainWindow second;
+    second.showAtLastPlace();
+    QVERIFY(!(second.windowState() & Qt::WindowMaximized));
+    QCOMPARE(second.geometry(), QRect(40, 50, 800, 600));
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "TestDatabase.h"
 #include "TestWorkstation.h"
 #include "UserAccounts.h"
 #include "Widgets.h"
@@ -38,6 +39,9 @@ private slots:
     void changingTheManagementPassword();
     void rightsAreEditedPerSection();
     void theUserFilterIsRemembered();
+    void theRightsTabSavesOnlyTheUserItShows();
+    void aNewUserTakesItsNumberAtSave();
+    void aUserWithoutAPasswordIsRefused();
 
 private:
     template<typename T> T *get(const char *name) { return requireChild<T>(m_screen.get(), name); }
@@ -222,6 +226,118 @@ void tst_frmManagement::theUserFilterIsRemembered()
     QCOMPARE(get<QTableWidget>("grdUsers")->rowCount(), 1);
     QTest::mouseClick(get<QRadioButton>("optAll"), Qt::LeftButton);
     QCOMPARE(get<QTableWidget>("grdUsers")->rowCount(), 2);
+}
+
+void tst_frmManagement::theRightsTabSavesOnlyTheUserItShows()
+{
+    SectionRights everything;
+    for (int section = 1; section <= SectionCount; ++section)
+        for (int f = 0; f < FlagCount; ++f)
+            everything.set(section, Flag(f), true);
+    QCOMPARE(UserRights(db(), 0), everything);
+    const qint64 desk = saveUser(db(), {std::nullopt, u"DESK"_s, {}, {}, u"pw"_s, true});
+    SectionRights deskRights;
+    deskRights.set(2, Flag::Rvw, true);
+    saveUserRights(db(), desk, deskRights, u"0      All"_s);
+    m_screen->clearAll();
+    unlock();
+
+    // Saving at once writes back the rights of the user shown first: the administrator's.
+    QVERIFY(get<QCheckBox>("chk1_Rvw")->isChecked());
+    click("cmdSaveRights");
+    QCOMPARE(m_messages->shown.last().text, u"User Right saved."_s);
+    QCOMPARE(UserRights(db(), 0), everything);
+
+    // Picking a user shows that user's rights; "Clear" goes back to the first user's.
+    auto *users = get<QComboBox>("cboUser");
+    users->setCurrentIndex(users->findData(desk));
+    QVERIFY(!get<QCheckBox>("chk1_Rvw")->isChecked());
+    QVERIFY(get<QCheckBox>("chk2_Rvw")->isChecked());
+    click("cmdClear");
+    QCOMPARE(users->currentData().toLongLong(), qint64(0));
+    QVERIFY(get<QCheckBox>("chk1_Rvw")->isChecked());
+    click("cmdSaveRights");
+    QCOMPARE(UserRights(db(), 0), everything);
+
+    // A flag without a box keeps what is stored, even when it changed after loading.
+    users->setCurrentIndex(users->findData(desk));
+    db().exec(u"UPDATE UsrRight SET RL = 1 WHERE UID = ? AND Sect = 7"_s, {desk});
+    get<QCheckBox>("chk2_RSav")->setChecked(true);
+    click("cmdSaveRights");
+    deskRights.set(2, Flag::RSav, true);
+    deskRights.set(7, Flag::RL, true);
+    QCOMPARE(UserRights(db(), desk), deskRights);
+
+    // With no user to show, nothing is saved.
+    db().exec(u"UPDATE Users SET Act = 0"_s);
+    click("cmdClear");
+    QCOMPARE(users->count(), 0);
+    const int shown = int(m_messages->shown.size());
+    click("cmdSaveRights");
+    QCOMPARE(m_messages->shown.size(), shown + 1);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Critical);
+    QCOMPARE(m_messages->shown.last().title, u"Rights"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"Choose the user whose rights are to be saved in \"User Name:\" please."_s);
+    QCOMPARE(UserRights(db(), 0), everything);
+}
+
+void tst_frmManagement::aNewUserTakesItsNumberAtSave()
+{
+    unlock();
+    QCOMPARE(get<QLineEdit>("txtSNO")->text(), u"1"_s);
+    // Another workstation adds a user meanwhile and takes that number.
+    const auto other = m_workstation->connect();
+    QCOMPARE(saveUser(*other, {std::nullopt, u"OTHER"_s, u"Ward"_s, {}, u"o"_s, true}), 1);
+
+    get<QLineEdit>("txtName")->setText(u"NADIA"_s);
+    get<QLineEdit>("txtPassword")->setText(u"front 1"_s);
+    click("cmdSave");
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(get<QLineEdit>("txtSNO")->text(), u"2"_s);
+    QCOMPARE(queryRows(db(), u"SELECT UID, Name, Address FROM Users ORDER BY UID"_s),
+        (QStringList {u"0|admin|ABC"_s, u"1|OTHER|Ward"_s, u"2|NADIA|ABC"_s}));
+
+    // Saving again updates the user just saved.
+    get<QLineEdit>("txtAddress")->setText(u"Gate 2"_s);
+    click("cmdSave");
+    QCOMPARE(queryRows(db(), u"SELECT UID, Name, Address FROM Users ORDER BY UID"_s),
+        (QStringList {u"0|admin|ABC"_s, u"1|OTHER|Ward"_s, u"2|NADIA|Gate 2"_s}));
+    QVERIFY(CheckLogin(db(), u"2"_s, u"NADIA"_s, u"front 1"_s));
+}
+
+void tst_frmManagement::aUserWithoutAPasswordIsRefused()
+{
+    // Stored without a password by an earlier version.
+    db().exec(u"INSERT INTO Users (UID, Name, Address, Contact, Act) "
+              "VALUES (7, 'NOPASS', 'ABC', '00', 1)"_s);
+    m_screen->clearAll();
+    unlock();
+    auto refused = [this] {
+        QCOMPARE(m_messages->shown.size(), 1);
+        QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+        QCOMPARE(m_messages->shown[0].title, u"Password"_s);
+        QCOMPARE(m_messages->shown[0].text,
+            u"A user without a password can not log in. Enter the password please."_s);
+        m_messages->shown.clear();
+    };
+    get<QLineEdit>("txtName")->setText(u"NEWCOMER"_s);
+    click("cmdSave");
+    refused();
+    QCOMPARE(CountRecords(db(), u"Users"_s, {}), 2);
+
+    auto *grid = get<QTableWidget>("grdUsers");
+    grid->cellDoubleClicked(1, 0);
+    QCOMPARE(get<QLineEdit>("txtName")->text(), u"NOPASS"_s);
+    get<QLineEdit>("txtAddress")->setText(u"Lab"_s);
+    click("cmdSave");
+    refused();
+    QCOMPARE(LookupValue(db(), u"Users"_s, u"Address"_s, u"UID = 7"_s).get().toString(), u"ABC"_s);
+
+    get<QLineEdit>("txtPassword")->setText(u"lab 7"_s);
+    click("cmdSave");
+    QVERIFY(m_messages->shown.isEmpty());
+    QVERIFY(CheckLogin(db(), u"7"_s, u"NOPASS"_s, u"lab 7"_s));
 }
 
 QTEST_MAIN(tst_frmManagement)

@@ -281,18 +281,27 @@ void tst_DataHelpers::appendListShowsAnErrorUnderError()
 
 void tst_DataHelpers::fillGrid()
 {
-    db().exec(u"INSERT INTO Items (SNO, Name, Amount) VALUES (1, 'A', NULL), (2, NULL, 12.5)"_s);
+    db().exec(u"INSERT INTO Items (SNO, Name, Amount) VALUES (1, 'A', NULL), (2, NULL, 12.5), "
+              "(3, 'C', 150), (4, 'D', 0.125)"_s);
     QTableWidget grid;
-    FillGrid(db(), u"SELECT SNO, Name, Amount FROM Items ORDER BY SNO"_s, {}, &grid);
-    QCOMPARE(grid.columnCount(), 4);
-    QCOMPARE(grid.rowCount(), 2);
-    QCOMPARE(grid.horizontalHeaderItem(0)->text(), u"S.NO"_s);
-    QCOMPARE(grid.horizontalHeaderItem(2)->text().toLower(), u"name"_s);
+    FillGrid(db(), u"SELECT SNO, Name, Amount, Grp AS grpNo FROM Items ORDER BY SNO"_s, {}, &grid);
+    QCOMPARE(grid.columnCount(), 5);
+    QCOMPARE(grid.rowCount(), 4);
+    // The headings and texts are the same on both engines.
+    QStringList headers;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        headers << grid.horizontalHeaderItem(c)->text();
+    QCOMPARE(headers, (QStringList {u"S.NO"_s, u"SNO"_s, u"Name"_s, u"Amount"_s, u"grpNo"_s}));
+    QStringList cells;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < grid.columnCount(); ++c)
+            row << grid.item(r, c)->text();
+        cells << row.join(u'|');
+    }
+    QCOMPARE(cells,
+        (QStringList {u"1|1|A|0|0"_s, u"2|2|0|12.5|0"_s, u"3|3|C|150|0"_s, u"4|4|D|0.125|0"_s}));
     QVERIFY(grid.isColumnHidden(0));
-    QCOMPARE(grid.item(1, 0)->text(), u"2"_s);
-    QCOMPARE(grid.item(0, 3)->text(), u"0"_s);
-    QCOMPARE(grid.item(1, 2)->text(), u"0"_s);
-    QCOMPARE(Decimal::parse(grid.item(1, 3)->text())->toString(1), u"12.5"_s);
     QCOMPARE(grid.columnWidth(1), 40);
     QCOMPARE(grid.columnWidth(2), 100);
 

@@ -64,6 +64,8 @@ void tst_UserAccounts::login_data()
     QTest::newRow("password case") << u"1"_s << u"SADIA"_s << u"S3cret"_s << false;
     QTest::newRow("wrong number") << u"2"_s << u"SADIA"_s << u"s3cret"_s << false;
     QTest::newRow("wrong name") << u"1"_s << u"SADIQ"_s << u"s3cret"_s << false;
+    QTest::newRow("name in other case") << u"1"_s << u"Sadia"_s << u"s3cret"_s << false;
+    QTest::newRow("administrator in capitals") << u"0"_s << u"ADMIN"_s << u"admin pw"_s << false;
     QTest::newRow("not a number") << u"1a"_s << u"SADIA"_s << u"s3cret"_s << false;
     QTest::newRow("empty number") << QString() << u"SADIA"_s << u"s3cret"_s << false;
     QTest::newRow("inactive") << u"2"_s << u"OLD"_s << u"old"_s << false;
@@ -179,6 +181,9 @@ void tst_UserAccounts::changingThePassword()
         PasswordChange::PreviousInvalid);
     QCOMPARE(changeUserPassword(db(), uid, u"first"_s, u"second"_s, u"sec0nd"_s),
         PasswordChange::NotConfirmed);
+    QCOMPARE(
+        changeUserPassword(db(), uid, u"first"_s, QString(), QString()), PasswordChange::EmptyNew);
+    QVERIFY(CheckLogin(db(), u"1"_s, u"SADIA"_s, u"first"_s));
     QCOMPARE(changeUserPassword(db(), uid, u"first"_s, u"second"_s, u"second"_s),
         PasswordChange::Changed);
     QVERIFY(CheckLogin(db(), u"1"_s, u"SADIA"_s, u"second"_s));

@@ -63,9 +63,9 @@ void tst_Schema::aNewDatabaseHoldsTheDeliveredRows()
             u"paccount"_s, u"tempacc"_s, u"templabacc"_s, u"tempextralabacc"_s, u"tempopdexp"_s,
             u"lab"_s, u"labtest"_s, u"testspecimen"_s, u"exphead"_s, u"exp"_s, u"subaccounts"_s,
             u"testrepheading"_s, u"tmain"_s, u"theading"_s, u"tdes"_s, u"testalert"_s,
-            u"testrepmn"_s, u"testrepdet"_s})
+            u"testrepmn"_s, u"testrepdet"_s, u"testimages"_s})
         QVERIFY2(tables.contains(table), qPrintable(table));
-    QCOMPARE(tables.size(), 28);
+    QCOMPARE(tables.size(), 29);
     QCOMPARE(CountRecords(db(), u"TStack"_s, {}), 26);
     QCOMPARE(SettingValue(db(), 16, u"Valu"_s).get().toString(), u"2026-12-13"_s);
     QCOMPARE(SettingValue(db(), 20, u"DES"_s).get().toString(), u"Data Bakup Location"_s);
@@ -220,7 +220,7 @@ void tst_Schema::adminInitStoresOnlyAHashAndInfoReportsTheDatabase()
     const QString engine = backend() == Engine::SQLite ? u"SQLite"_s : u"PostgreSQL"_s;
     QVERIFY2(outText.contains(u"engine: "_s + engine), qPrintable(outText));
     QVERIFY(outText.contains(u"schema stamp: %1"_s.arg(schema::CurrentStamp)));
-    QVERIFY(outText.contains(u"tables: 28"_s));
+    QVERIFY(outText.contains(u"tables: 29"_s));
     QVERIFY(
         outText.contains(backend() == Engine::SQLite ? u"version: SQLITE3"_s : u"version: PG"_s));
     QCOMPARE(runAdminCommand(u"frobnicate"_s, admin, out, err), 2);

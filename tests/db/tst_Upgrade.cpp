@@ -31,6 +31,8 @@ private slots:
     void runningTwiceChangesNothingNew();
     void oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout();
     void aDatabaseOfTheFirstLayoutGetsTheReceptionTables();
+    void aNewDatabaseHasWhatTheUpgradeGivesAnOldOne();
+    void aDatabaseOfStampSixGetsTheTestPicturesAndTheSpecimenLink();
 
 private:
     void createLegacyInfo()
@@ -46,6 +48,9 @@ private:
     bool hasColumn(const QString &table, const QString &column);
     QStringList columnsOf(const QString &table);
     QStringList dumpAll();
+    // The tables and views, and the tables each table's keys point to.
+    QStringList objects(Database &db);
+    QStringList foreignKeys(Database &db);
     static schema::UpgradeContext serverWorkstation()
     {
         return {true, {u"EPSON TM-T88V Receipt"_s, u"HP LaserJet 1020"_s}};
@@ -371,18 +376,115 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
         db.exec(
             u"DROP VIEW IF EXISTS "_s + view + (db.dialect().isPostgres() ? u" CASCADE"_s : u""_s));
     for (const QString &table :
-        {u"TestSpecimen"_s, u"LabTest"_s, u"Lab"_s, u"PAccount"_s, u"PHistory"_s, u"Patients"_s,
-            u"Consultants"_s, u"Departments"_s, u"TempAcc"_s, u"TempLabAcc"_s, u"TempExtraLabAcc"_s,
-            u"TempOPDExp"_s, u"Exp"_s, u"ExpHead"_s, u"SubAccounts"_s})
+        {u"TestSpecimen"_s, u"TestImages"_s, u"LabTest"_s, u"Lab"_s, u"PAccount"_s, u"PHistory"_s,
+            u"Patients"_s, u"Consultants"_s, u"Departments"_s, u"TempAcc"_s, u"TempLabAcc"_s,
+            u"TempExtraLabAcc"_s, u"TempOPDExp"_s, u"Exp"_s, u"ExpHead"_s, u"SubAccounts"_s})
         db.exec(u"DROP TABLE "_s + table);
     db.exec(u"UPDATE TStack SET Valu2 = '3' WHERE SNO = 26"_s);
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 28);
+    QCOMPARE(schema::tableNames(db).size(), 29);
     QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
     QVERIFY(columnsOf(u"LabTest"_s).contains(u"tmprndt"_s));
     QVERIFY(columnsOf(u"QTrackTestResult"_s).contains(u"trackr"_s));
+}
+
+QStringList tst_Upgrade::objects(Database &db)
+{
+    QStringList names = schema::tableNames(db);
+    QSqlQuery views = db.exec(db.dialect().listViewsSql());
+    while (views.next())
+        names << u"view "_s + views.value(0).toString().toLower();
+    names.sort();
+    return names;
+}
+
+QStringList tst_Upgrade::foreignKeys(Database &db)
+{
+    QStringList links;
+    QSqlQuery rows = db.exec(db.dialect().foreignKeysSql());
+    while (rows.next())
+        links << rows.value(0).toString() + u" -> "_s + rows.value(1).toString();
+    return links;
+}
+
+void tst_Upgrade::aNewDatabaseHasWhatTheUpgradeGivesAnOldOne()
+{
+    createLegacyLayout(u"1"_s);
+    schema::UpgradeDatabase(m_test->db(), serverWorkstation());
+    TestDatabase fresh;
+    schema::initDatabase(fresh.db(), {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+
+    // The same tables. The legacy layout here leaves out the tables a delivered database
+    // brings along (users, options, sessions, the pharmacy's stock).
+    QStringList upgraded = objects(m_test->db());
+    QStringList created = objects(fresh.db());
+    upgraded.removeAll(u"stock"_s);
+    for (const QString &delivered : {u"accsessions"_s, u"defoptions"_s, u"users"_s, u"usrright"_s})
+        created.removeAll(delivered);
+    auto tablesOf = [](const QStringList &names) {
+        QStringList tables;
+        for (const QString &name : names) {
+            if (!name.startsWith(u"view "_s))
+                tables << name;
+        }
+        return tables;
+    };
+    QCOMPARE(tablesOf(created), tablesOf(upgraded));
+    // Every view the upgrade makes, a new database has (views over legacy tables without the
+    // columns they read are left out there).
+    for (const QString &name : std::as_const(upgraded))
+        QVERIFY2(created.contains(name), qPrintable(name));
+    // The keys of the tables the upgrade makes are the new database's keys too (the legacy
+    // tables keep their own).
+    const QStringList made {u"testspecimen"_s, u"testimages"_s};
+    auto ofMade = [&](const QStringList &links) {
+        QStringList kept;
+        for (const QString &link : links) {
+            if (made.contains(link.section(u' ', 0, 0)))
+                kept << link;
+        }
+        return kept;
+    };
+    QCOMPARE(ofMade(foreignKeys(fresh.db())),
+        (QStringList {
+            u"testimages -> phistory"_s, u"testspecimen -> lab"_s, u"testspecimen -> tmain"_s}));
+    QCOMPARE(ofMade(foreignKeys(m_test->db())), ofMade(foreignKeys(fresh.db())));
+}
+
+void tst_Upgrade::aDatabaseOfStampSixGetsTheTestPicturesAndTheSpecimenLink()
+{
+    // As this program created databases before: no pictures table, specimens not linked to
+    // their tests, no save day of a test.
+    Database &db = m_test->db();
+    schema::initDatabase(db, {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    db.exec(u"DROP TABLE TestImages"_s);
+    db.exec(u"DROP TABLE TestSpecimen"_s);
+    m_test->createTable(u"CREATE TABLE TestSpecimen (InvNo INTEGER NOT NULL REFERENCES Lab "
+                        "(InvNo) ON UPDATE CASCADE ON DELETE CASCADE, Code ${TEXT} NOT NULL, "
+                        "Specimen ${TEXT}, CONSTRAINT uq_testspecimen UNIQUE (InvNo, Code))"_s);
+    db.exec(u"INSERT INTO TestRepHeading (HID, HeadName) VALUES (1, 'HAEMATOLOGY')"_s);
+    db.exec(u"INSERT INTO TMain (CODE, SNO, NAME, POP, HID) VALUES ('CBC', 1, 'Blood', 'A', 1)"_s);
+    db.exec(u"INSERT INTO THeading (CODE, HSNO, HEADING, HPNo) VALUES ('CBC', 1, 'Blood', 1)"_s);
+    db.exec(u"INSERT INTO TDes (CODE, HSNO, DSNO, DES) VALUES ('CBC', 1, 1, 'Hb')"_s);
+    db.exec(u"INSERT INTO Lab (InvNo, PRNo) VALUES (1, '202612-00001')"_s);
+    db.exec(u"INSERT INTO TestSpecimen VALUES (1, 'CBC', 'Blood'), (1, 'GONE', 'Urine')"_s);
+    db.exec(u"ALTER TABLE TMain DROP COLUMN SavedOn"_s);
+    db.exec(u"UPDATE TStack SET Valu2 = '6' WHERE SNO = 26"_s);
+
+    schema::UpgradeDatabase(db, {false, {}});
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
+    QVERIFY(hasColumn(u"TestImages"_s, u"TImage"_s));
+    QVERIFY(hasColumn(u"TMain"_s, u"SavedOn"_s));
+    QVERIFY(foreignKeys(db).contains(u"testspecimen -> tmain"_s));
+    QVERIFY(foreignKeys(db).contains(u"testspecimen -> lab"_s));
+    QVERIFY(foreignKeys(db).contains(u"testimages -> phistory"_s));
+    // The specimen of a test still in the catalogue is kept; it now goes with its test.
+    QCOMPARE(queryRows(db, u"SELECT InvNo, Code, Specimen FROM TestSpecimen"_s),
+        QStringList {u"1|CBC|Blood"_s});
+    db.exec(u"DELETE FROM TMain WHERE CODE = 'CBC'"_s);
+    QCOMPARE(CountRecords(db, u"TestSpecimen"_s, {}), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Upgrade)

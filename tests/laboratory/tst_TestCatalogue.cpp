@@ -1,9 +1,11 @@
 // The laboratory's test catalogue, on the engine of this run.
+#include "Clock.h"
 #include "DataHelpers.h"
 #include "Golden.h"
 #include "Schema.h"
 #include "TestCatalogue.h"
 #include "TestDatabase.h"
+#include "Upgrade.h"
 #include "db/Connection.h"
 #include "report/ReportLauncher.h"
 
@@ -33,6 +35,7 @@ private slots:
     void reportHeadings();
     void priceListFiltersByKind();
     void searchesTakeTheTextLiterally();
+    void aTestBeingDefinedOutlivesTheLoginCleanUpOfItsDay();
 
 private:
     Database &db() { return m_test->db(); }
@@ -318,6 +321,26 @@ void tst_TestCatalogue::searchesTakeTheTextLiterally()
     QCOMPARE(codesOf(m_catalogue->headingTestsQuery(1, false, {})), QStringList {u"HB_1"_s});
     QCOMPARE(codesOf(m_catalogue->headingTestsQuery(1, true, u"Test H"_s)), QStringList {u"HB"_s});
     QCOMPARE(codesOf(m_catalogue->headingTestsQuery(2, true, u"_"_s)), QStringList {});
+}
+
+void tst_TestCatalogue::aTestBeingDefinedOutlivesTheLoginCleanUpOfItsDay()
+{
+    // Another workstation logs in while the laboratory has saved a page test's header and
+    // not yet its parameters.
+    Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    m_catalogue->saveSinglePageTest(test(u"NEWA"_s, TestKind::A));
+    m_catalogue->saveSinglePageTest(test(u"NEWB"_s, TestKind::B));
+    db().exec(u"INSERT INTO TMain (CODE, SNO, NAME, Price, POP, HID) "
+              "VALUES ('OLDA', 9, 'Left empty long ago', 0, 'A', 1)"_s);
+    schema::UpgradeDatabase(db(), {false, {}});
+    QCOMPARE(
+        column(u"SELECT CODE FROM TMain ORDER BY CODE"_s), (QStringList {u"NEWA"_s, u"NEWB"_s}));
+
+    // Still without parameters on a later day: cleaned up as before.
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
+    schema::UpgradeDatabase(db(), {false, {}});
+    Clock::reset();
+    QVERIFY(column(u"SELECT CODE FROM TMain"_s).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_TestCatalogue)

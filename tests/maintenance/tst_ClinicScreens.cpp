@@ -32,6 +32,8 @@ private slots:
     void withoutTheRightNothingCanBeChanged();
     void aHeadingBoxWritesAtOnce();
     void optionsCopiesFollowTheirBox();
+    void boxesThatWriteAtOnceCheckTheRightAgain_data();
+    void boxesThatWriteAtOnceCheckTheRightAgain();
 
 private:
     Database &db() { return SharedConnection(); }
@@ -83,6 +85,8 @@ void tst_ClinicScreens::withoutTheRightNothingCanBeChanged()
     QVERIFY(!screen.findChild<QPushButton *>(u"cmdSave"_s)->isEnabled());
     QVERIFY(!screen.findChild<QPushButton *>(u"cmdBrowse"_s)->isEnabled());
     QVERIFY(!screen.findChild<QCheckBox *>(u"chkReportHeading"_s)->isEnabled());
+    frmOptions options;
+    QVERIFY(!options.findChild<QCheckBox *>(u"chkCombined"_s)->isEnabled());
 }
 
 void tst_ClinicScreens::aHeadingBoxWritesAtOnce()
@@ -116,6 +120,46 @@ void tst_ClinicScreens::optionsCopiesFollowTheirBox()
     auto *combined = screen.findChild<QCheckBox *>(u"chkCombined"_s);
     combined->click();
     QCOMPARE(SettingValue(db(), 25, u"Valu"_s).get().toString(), u"1"_s);
+}
+
+void tst_ClinicScreens::boxesThatWriteAtOnceCheckTheRightAgain_data()
+{
+    QTest::addColumn<bool>("options"); // the options screen, else clinic information
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("settingRow");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("prescription heading") << false << u"chkPrescriptionHeading"_s << 1 << u"CHK"_s;
+    QTest::newRow("other reports' heading") << false << u"chkReportHeading"_s << 2 << u"CHK"_s;
+    QTest::newRow("doctor in heading") << false << u"chkDoctorInfo"_s << 5 << u"CHK"_s;
+    QTest::newRow("combined report") << true << u"chkCombined"_s << 25 << u"Valu"_s;
+}
+
+void tst_ClinicScreens::boxesThatWriteAtOnceCheckTheRightAgain()
+{
+    QFETCH(bool, options);
+    QFETCH(QString, box);
+    QFETCH(int, settingRow);
+    QFETCH(QString, column);
+    std::unique_ptr<QWidget> screen;
+    if (options)
+        screen = std::make_unique<frmOptions>();
+    else
+        screen = std::make_unique<frmHospital>(m_workstation->files());
+    screen->show();
+    auto *checkBox = screen->findChild<QCheckBox *>(box);
+    QVERIFY(checkBox->isEnabled());
+    const QVariant before = SettingValue(db(), settingRow, column).get();
+    const bool wasChecked = checkBox->isChecked();
+
+    // The right is taken away while the screen is open.
+    currentUser().rights = {};
+    checkBox->click();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QCOMPARE(m_messages->shown[0].title, u"User Rights"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Permission not granted."_s);
+    QCOMPARE(checkBox->isChecked(), wasChecked);
+    QCOMPARE(SettingValue(db(), settingRow, column).get(), before);
 }
 
 QTEST_MAIN(tst_ClinicScreens)

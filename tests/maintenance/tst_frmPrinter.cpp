@@ -2,6 +2,8 @@
 #include "DataHelpers.h"
 #include "FakePrinters.h"
 #include "MessageRecorder.h"
+#include "Rights.h"
+#include "TestDatabase.h"
 #include "TestWorkstation.h"
 #include "db/Connection.h"
 #include "frmPrinter.h"
@@ -27,6 +29,10 @@ private slots:
     void addingTwiceSaysSo();
     void settingTheDefaultColoursItsRowAndNamesIt();
     void copesWithNoPrinterAtAll();
+    void openingKeepsTheWorkstationsOwnChoice();
+    void aRowWithoutATypeShowsNone();
+    void writingCommandsNeedThePrinterQueueRight_data();
+    void writingCommandsNeedThePrinterQueueRight();
 
 private:
     std::unique_ptr<TestWorkstation> m_workstation;
@@ -39,6 +45,8 @@ void tst_frmPrinter::init()
     m_workstation = std::make_unique<TestWorkstation>(u"lab-1"_s);
     m_workstation->openSharedConnection();
     m_messages = std::make_unique<MessageRecorder>();
+    currentUser().rights = {};
+    currentUser().rights.set(12, Flag::RC, true);
     m_printers =
         std::make_unique<FakePrinters>(QList<InstalledPrinter> {{u"POS-80"_s, FakePrinters::Roll80},
                                            {u"HP LaserJet"_s, FakePrinters::A4}},
@@ -108,6 +116,63 @@ void tst_frmPrinter::copesWithNoPrinterAtAll()
     QCOMPARE(screen.findChild<QTableWidget *>(u"grdQueue"_s)->rowCount(), 0);
     QTest::mouseClick(screen.findChild<QPushButton *>(u"cmdRemove"_s), Qt::LeftButton);
     QVERIFY(m_messages->shown.isEmpty());
+}
+
+void tst_frmPrinter::openingKeepsTheWorkstationsOwnChoice()
+{
+    // The laser printer was chosen here; the system's default is still the receipt printer.
+    SharedConnection().exec(
+        u"INSERT INTO DefaultPrinter (SNO, PrinterName, Def, CompN, Typ) "
+        "VALUES (1, 'POS-80', 0, 'lab-1', 2), (2, 'HP LaserJet', 1, 'lab-1', 1)"_s);
+    frmPrinter screen;
+    QCOMPARE(queryRows(SharedConnection(),
+                 u"SELECT SNO, PrinterName, Def FROM DefaultPrinter ORDER BY SNO"_s),
+        (QStringList {u"1|POS-80|0"_s, u"2|HP LaserJet|1"_s}));
+    auto *queue = screen.findChild<QTableWidget *>(u"grdQueue"_s);
+    QCOMPARE(queue->currentRow(), 1);
+    QCOMPARE(queue->item(1, 2)->background().color(), QColor(95, 239, 215));
+    QVERIFY(queue->item(0, 2)->background().style() == Qt::NoBrush);
+}
+
+void tst_frmPrinter::aRowWithoutATypeShowsNone()
+{
+    SharedConnection().exec(u"INSERT INTO DefaultPrinter (SNO, PrinterName, Def, CompN, Typ) "
+                            "VALUES (1, 'Old Printer', 1, 'lab-1', NULL), "
+                            "(2, 'LQ-310', 0, 'lab-1', 0)"_s);
+    frmPrinter screen;
+    auto *queue = screen.findChild<QTableWidget *>(u"grdQueue"_s);
+    QCOMPARE(queue->rowCount(), 2);
+    QCOMPARE(queue->item(0, 5)->text(), QString());
+    QCOMPARE(queue->item(1, 5)->text(), u"Dot Matrix"_s);
+}
+
+void tst_frmPrinter::writingCommandsNeedThePrinterQueueRight_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("add") << u"cmdAdd"_s;
+    QTest::newRow("remove") << u"cmdRemove"_s;
+    QTest::newRow("set selected as default") << u"cmdSetDefault"_s;
+}
+
+void tst_frmPrinter::writingCommandsNeedThePrinterQueueRight()
+{
+    QFETCH(QString, button);
+    SharedConnection().exec(
+        u"INSERT INTO DefaultPrinter (SNO, PrinterName, Def, CompN, Typ) "
+        "VALUES (1, 'POS-80', 1, 'lab-1', 2), (2, 'Office Copier', 0, 'lab-1', 1)"_s);
+    frmPrinter screen;
+    screen.findChild<QListWidget *>(u"lstInstalled"_s)->setCurrentRow(1);
+    screen.findChild<QTableWidget *>(u"grdQueue"_s)->selectRow(1);
+    const QString query = u"SELECT SNO, PrinterName, Def FROM DefaultPrinter ORDER BY SNO"_s;
+    const QStringList before = queryRows(SharedConnection(), query);
+
+    currentUser().rights = {};
+    QTest::mouseClick(screen.findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QCOMPARE(m_messages->shown[0].title, u"User Rights"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Permission not granted."_s);
+    QCOMPARE(queryRows(SharedConnection(), query), before);
 }
 
 QTEST_MAIN(tst_frmPrinter)
