@@ -6,6 +6,7 @@
 #include "LabAlerts.h"
 #include "LabScreenParts.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "db/Connection.h"
 
 #include <QFrame>
@@ -386,6 +387,7 @@ void frmTestLabMain::saveResult()
         fillResults(row);
         return;
     }
+    StatusLine::post(tr("Result saved: %1").arg(m_rows[row].name));
     m_rows[row].result = typed;
     m_results->item(row, 6)->setText(typed);
     // On to the next parameter, so that its result can be typed at once.

@@ -6,6 +6,7 @@
 #include "MasterScreens.h"
 #include "Messages.h"
 #include "Rights.h"
+#include "StatusLine.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -90,6 +91,7 @@ void frmDepartment::save()
     runCommand([this] {
         const qint64 saved =
             saveDepartment(SharedConnection(), {m_id->text().toLongLong(), m_name->text()}, m_mode);
+        StatusLine::post(tr("Department saved: %1").arg(m_name->text()));
         m_id->setText(QString::number(saved));
         m_mode = SaveAs::Existing;
         refreshGrid();

@@ -7,6 +7,7 @@
 #include "MessageRecorder.h"
 #include "Registration.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "TestCatalogue.h"
 #include "TestDatabase.h"
 #include "TestWorkstation.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -121,11 +123,18 @@ void tst_frmTestLabMain::resultsAreTypedOneAfterAnother()
     auto *result = get<QPlainTextEdit>("txtResult");
     auto *results = get<QTableWidget>("grdResults");
     result->setFocus();
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     // The old result is selected: typing replaces it. Ctrl+S saves and moves on.
     for (const QString &typed : {u"13.5"_s, u"4.8"_s, u"41"_s}) {
         QTest::keyClicks(result, typed);
         QTest::keyClick(result, Qt::Key_S, Qt::ControlModifier);
     }
+    QStringList announced;
+    for (const QList<QVariant> &line : std::as_const(status))
+        announced << line.at(0).toString();
+    QCOMPARE(announced,
+        (QStringList {
+            u"Result saved: Haemoglobin"_s, u"Result saved: RBC"_s, u"Result saved: HCT"_s}));
     QCOMPARE(results->currentRow(), 2); // the last row stays current
     QCOMPARE(results->item(2, 6)->text(), u"41"_s);
     QCOMPARE(queryRows(db(),

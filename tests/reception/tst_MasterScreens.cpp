@@ -3,6 +3,7 @@
 #include "MasterData.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "TestWorkstation.h"
 #include "frmConsultants.h"
 #include "frmDepartment.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -68,9 +70,12 @@ void tst_MasterScreens::departmentsAreNumberedSavedAndGuarded()
     auto *grid = screen.findChild<QTableWidget *>(u"grdDepartments"_s);
     QCOMPARE(id->text(), u"3"_s);
     QCOMPARE(grid->rowCount(), 3);
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     name->setText(u"Radiology"_s);
     click(&screen, "cmdSave");
     QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.takeFirst().at(0).toString(), u"Department saved: Radiology"_s);
     QCOMPARE(grid->rowCount(), 4);
     QCOMPARE(LookupValue(db(), u"Departments"_s, u"DepName"_s, u"DepID = 3"_s).get().toString(),
         u"Radiology"_s);
@@ -98,6 +103,8 @@ void tst_MasterScreens::departmentsAreNumberedSavedAndGuarded()
     QCOMPARE(id->text(), u"1"_s);
     name->setText(u"Medicine"_s);
     click(&screen, "cmdSave");
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.takeFirst().at(0).toString(), u"Department saved: Medicine"_s);
     QCOMPARE(LookupValue(db(), u"Departments"_s, u"DepName"_s, u"DepID = 1"_s).get().toString(),
         u"Medicine"_s);
     QCOMPARE(CountRecords(db(), u"Departments"_s, {}), 3);
@@ -106,7 +113,9 @@ void tst_MasterScreens::departmentsAreNumberedSavedAndGuarded()
 void tst_MasterScreens::aDepartmentWithoutANameIsRefused()
 {
     frmDepartment screen;
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     click(&screen, "cmdSave");
+    QCOMPARE(status.size(), 0); // nothing saved, nothing announced
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Warning);
     QCOMPARE(m_messages->shown[0].title, u"Department"_s);
@@ -154,8 +163,11 @@ void tst_MasterScreens::aConsultantIsSavedWithItsDepartmentKey()
     QCOMPARE(fee->text(), u"1234"_s);
     auto *active = screen.findChild<QCheckBox *>(u"chkActive"_s);
     QCOMPARE(active->text(), u"Active (Yes)"_s);
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     click(&screen, "cmdSave");
     QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.takeFirst().at(0).toString(), u"Consultant saved: DR. KHAN"_s);
     const auto saved = loadConsultant(db(), 1);
     QVERIFY(saved);
     QCOMPARE(saved->departmentId, 1005); // the key, not the first characters of the item
