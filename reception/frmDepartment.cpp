@@ -10,6 +10,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -64,8 +65,10 @@ void frmDepartment::refreshGrid()
 {
     runCommand([this] {
         FillGrid(SharedConnection(), kListQuery, {}, m_grid);
+        // The name takes the width that is left, so the grid never needs to scroll sideways
+        // (a click on a name would otherwise scroll the numbers out of sight).
         m_grid->setColumnWidth(1, twipsToPixels(1000));
-        m_grid->setColumnWidth(2, twipsToPixels(7240));
+        m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -29,6 +30,7 @@ private slots:
     void cleanup();
     void departmentsAreNumberedSavedAndGuarded();
     void aDepartmentWithoutANameIsRefused();
+    void theDepartmentsGridFitsAndDoesNotScrollOnAClick();
     void consultantChecksInTheirOrder();
     void aConsultantIsSavedWithItsDepartmentKey();
     void withoutRightsTheCommandsStayShut();
@@ -121,6 +123,25 @@ void tst_MasterScreens::aDepartmentWithoutANameIsRefused()
     QCOMPARE(m_messages->shown[0].title, u"Department"_s);
     QCOMPARE(m_messages->shown[0].text, u"Enter Departments Name Please."_s);
     QCOMPARE(CountRecords(db(), u"Departments"_s, {}), 0);
+}
+
+void tst_MasterScreens::theDepartmentsGridFitsAndDoesNotScrollOnAClick()
+{
+    saveDepartment(db(), {1, u"Pathology and Clinical Laboratory Services"_s}, SaveAs::New);
+    saveDepartment(db(), {2, u"Medicine"_s}, SaveAs::New);
+    frmDepartment screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *grid = screen.findChild<QTableWidget *>(u"grdDepartments"_s);
+    const int used = grid->columnViewportPosition(2) + grid->columnWidth(2);
+    QCOMPARE(used, grid->viewport()->width());
+    QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+        grid->visualRect(grid->model()->index(0, 2)).center());
+    QCOMPARE(grid->currentRow(), 0);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+    QCOMPARE(grid->columnViewportPosition(1), 0); // the number column stays in view
+    QVERIFY(grid->columnWidth(1) > 0);
 }
 
 void tst_MasterScreens::consultantChecksInTheirOrder()
