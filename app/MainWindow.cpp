@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "Navigation.h"
 #include "Printing.h"
+#include "StatusLine.h"
 #include "Upgrade.h"
 #include "db/Connection.h"
 #include "frmChangePassword.h"
@@ -32,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -52,6 +54,10 @@ MainWindow::MainWindow(QWidget *parent)
     Messages::setParentWidget(this);
     buildMenus();
     buildToolbar();
+    statusBar()->setObjectName(u"statusBar"_s);
+    // What a save posts stays in view for a few seconds, without a box to close.
+    connect(&StatusLine::instance(), &StatusLine::posted, statusBar(),
+        [bar = statusBar()](const QString &text) { bar->showMessage(text, StatusLine::ShownFor); });
     m_blink->setInterval(2000);
     connect(m_blink, &QTimer::timeout, this, &MainWindow::blinkExpiry);
     LockMenus();

@@ -6,6 +6,7 @@
 #include "LabAlerts.h"
 #include "LabScreenParts.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "db/Connection.h"
 
 #include <QFrame>
@@ -200,7 +201,12 @@ void frmTestLabMain::build()
     connect(close, &QPushButton::clicked, this, &frmTestLabMain::closeRequested);
     connect(m_search, &QPushButton::clicked, this, &frmTestLabMain::showSearch);
     connect(visits, &QPushButton::clicked, this, &frmTestLabMain::showVisits);
-    connect(m_tests, &QTableWidget::cellClicked, this, [this] { fillResults(0); });
+    // Any change of the current test, by a click or by the arrow keys, loads its rows.
+    connect(
+        m_tests, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow) {
+            if (row != previousRow)
+                fillResults(0);
+        });
     connect(
         m_results, &QTableWidget::currentCellChanged, this, [this](int row) { selectResult(row); });
     connect(m_results, &QTableWidget::cellDoubleClicked, this,
@@ -325,12 +331,16 @@ void frmTestLabMain::fillTests()
 {
     QList<OrderedTest> tests;
     runCommand([&] { tests = entry().tests(invoiceNumber()); });
-    m_tests->setRowCount(int(tests.size()));
-    for (int row = 0; row < tests.size(); ++row)
-        setRow(m_tests, row,
-            {tests[row].code, tests[row].name, tests[row].reportType, tests[row].specimen});
-    if (!tests.isEmpty())
-        m_tests->selectRow(0);
+    {
+        // Filling moves the current test; the first test's rows are loaded once, below.
+        const QSignalBlocker quiet(m_tests);
+        m_tests->setRowCount(int(tests.size()));
+        for (int row = 0; row < tests.size(); ++row)
+            setRow(m_tests, row,
+                {tests[row].code, tests[row].name, tests[row].reportType, tests[row].specimen});
+        if (!tests.isEmpty())
+            m_tests->selectRow(0);
+    }
     fillResults(0);
 }
 
@@ -386,6 +396,7 @@ void frmTestLabMain::saveResult()
         fillResults(row);
         return;
     }
+    StatusLine::post(tr("Result saved: %1").arg(m_rows[row].name));
     m_rows[row].result = typed;
     m_results->item(row, 6)->setText(typed);
     // On to the next parameter, so that its result can be typed at once.

@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "Rights.h"
 #include "Settings.h"
+#include "StatusLine.h"
 #include "Workstation.h"
 #include "db/Connection.h"
 #include "report/ReportLauncher.h"
@@ -369,7 +370,9 @@ void LabTestTab::save()
         LabOrders lab = orders();
         const LabInvoiceOwner owner {m_visit.mrNumber, m_visit.consultant, currentUser().id,
             m_visit.labTag, m_visit.patientName, Clock::now()};
-        showInvoice(lab.save(owner, invoiceNumber()));
+        const qint64 invoice = lab.save(owner, invoiceNumber());
+        StatusLine::post(StatusLine::savedAt(tr("Lab invoice %1").arg(invoice)));
+        showInvoice(invoice);
         m_saved = true;
     });
     fillInvoiceList();

@@ -7,6 +7,7 @@
 #include "MasterScreens.h"
 #include "Messages.h"
 #include "Rights.h"
+#include "StatusLine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,6 +167,7 @@ void frmConsultants::save()
             department.toLongLong(), m_tag->text(), m_degree->text(), m_pmdc->text(),
             m_fee->text().toLongLong(), m_active->isChecked()};
         const qint64 saved = saveConsultant(SharedConnection(), consultant, m_mode);
+        StatusLine::post(tr("Consultant saved: %1").arg(m_name->text()));
         m_id->setText(QString::number(saved));
         m_mode = SaveAs::Existing;
         refreshGrid();

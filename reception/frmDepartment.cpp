@@ -6,9 +6,11 @@
 #include "MasterScreens.h"
 #include "Messages.h"
 #include "Rights.h"
+#include "StatusLine.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -63,8 +65,10 @@ void frmDepartment::refreshGrid()
 {
     runCommand([this] {
         FillGrid(SharedConnection(), kListQuery, {}, m_grid);
+        // The name takes the width that is left, so the grid never needs to scroll sideways
+        // (a click on a name would otherwise scroll the numbers out of sight).
         m_grid->setColumnWidth(1, twipsToPixels(1000));
-        m_grid->setColumnWidth(2, twipsToPixels(7240));
+        m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     });
 }
 
@@ -90,6 +94,7 @@ void frmDepartment::save()
     runCommand([this] {
         const qint64 saved =
             saveDepartment(SharedConnection(), {m_id->text().toLongLong(), m_name->text()}, m_mode);
+        StatusLine::post(tr("Department saved: %1").arg(m_name->text()));
         m_id->setText(QString::number(saved));
         m_mode = SaveAs::Existing;
         refreshGrid();

@@ -14,6 +14,7 @@
 #include "ListFillers.h"
 #include "Messages.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "Workstation.h"
 
 #include <QComboBox>
@@ -438,6 +439,7 @@ void frmPatient::save()
             visit.details.date = m_loaded->details.date;
             registration().updateVisit(
                 visit, [&] { commitBill(visit.serial, visit.details.date, visit.mrNumber); });
+            StatusLine::post(StatusLine::savedAt(tr("Bill of visit %1").arg(visit.mrNumber)));
             m_loaded = registration().loadVisit(visit.serial, 0);
             refreshBill();
         });
@@ -453,6 +455,7 @@ void frmPatient::save()
                 billing().renumber(m_billMr, stored.mrNumber);
                 commitBill(stored.serial, visit.date, stored.mrNumber);
             });
+        StatusLine::post(StatusLine::savedAt(tr("Visit %1").arg(saved.mrNumber)));
         m_billMr = saved.mrNumber;
         // The numbers shown before were previews; these are the ones stored.
         m_patientId->setText(QString::number(saved.patientId));

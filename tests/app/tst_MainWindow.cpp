@@ -9,6 +9,7 @@
 #include "TestWorkstation.h"
 #include "UserAccounts.h"
 #include "db/Connection.h"
+#include "frmDepartment.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 #include "frmManagement.h"
@@ -25,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,7 @@ private slots:
     void aUserWithOnlyReceptionLogsInAndSeesOnlyReception();
     void logOffClosesTheOpenScreenAndLocksTheMenus();
     void anUnbuiltScreenSaysSo();
+    void aSaveIsConfirmedInTheStatusBar();
     void changingTheOwnPassword();
     void f6StepsThroughThePrintersAndTheTitleFollows();
     void batchesAboutToExpireLightTheExpiryButton();
@@ -258,6 +261,18 @@ void tst_MainWindow::anUnbuiltScreenSaysSo()
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
     QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
+}
+
+void tst_MainWindow::aSaveIsConfirmedInTheStatusBar()
+{
+    logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
+    m_window->menuAction(u"Departments"_s)->trigger();
+    auto *departments = m_window->findChild<frmDepartment *>(u"frmDepartment"_s);
+    QVERIFY(departments);
+    departments->findChild<QLineEdit *>(u"txtDepName"_s)->setText(u"Radiology"_s);
+    QTest::mouseClick(departments->findChild<QPushButton *>(u"cmdSave"_s), Qt::LeftButton);
+    QVERIFY(m_messages->shown.isEmpty()); // a line in the status bar, no box
+    QCOMPARE(m_window->statusBar()->currentMessage(), u"Department saved: Radiology"_s);
 }
 
 void tst_MainWindow::batchesAboutToExpireLightTheExpiryButton()

@@ -7,6 +7,7 @@
 #include "MessageRecorder.h"
 #include "Registration.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "TestCatalogue.h"
 #include "TestDatabase.h"
 #include "TestWorkstation.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -35,6 +37,7 @@ private slots:
     void alertWatchIntervals();
     void opensOnTheNewestInvoice();
     void resultsAreTypedOneAfterAnother();
+    void theArrowKeysInTheTestsGridLoadTheTest();
     void remarksFlagsAndNavigation();
     void rights();
 
@@ -121,11 +124,18 @@ void tst_frmTestLabMain::resultsAreTypedOneAfterAnother()
     auto *result = get<QPlainTextEdit>("txtResult");
     auto *results = get<QTableWidget>("grdResults");
     result->setFocus();
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     // The old result is selected: typing replaces it. Ctrl+S saves and moves on.
     for (const QString &typed : {u"13.5"_s, u"4.8"_s, u"41"_s}) {
         QTest::keyClicks(result, typed);
         QTest::keyClick(result, Qt::Key_S, Qt::ControlModifier);
     }
+    QStringList announced;
+    for (const QList<QVariant> &line : std::as_const(status))
+        announced << line.at(0).toString();
+    QCOMPARE(announced,
+        (QStringList {
+            u"Result saved: Haemoglobin"_s, u"Result saved: RBC"_s, u"Result saved: HCT"_s}));
     QCOMPARE(results->currentRow(), 2); // the last row stays current
     QCOMPARE(results->item(2, 6)->text(), u"41"_s);
     QCOMPARE(queryRows(db(),
@@ -134,6 +144,44 @@ void tst_frmTestLabMain::resultsAreTypedOneAfterAnother()
         (QStringList {u"1|13.5|1"_s, u"2|4.8|1"_s, u"3|41|1"_s}));
     QCOMPARE(queryRows(db(), u"SELECT InvNo, EDT FROM Lab ORDER BY InvNo"_s),
         (QStringList {u"1|0"_s, u"2|1"_s}));
+}
+
+void tst_frmTestLabMain::theArrowKeysInTheTestsGridLoadTheTest()
+{
+    auto *tests = get<QTableWidget>("grdTests");
+    auto *results = get<QTableWidget>("grdResults");
+    auto *result = get<QPlainTextEdit>("txtResult");
+    const auto shownCodes = [results] {
+        QStringList codes;
+        for (int row = 0; row < results->rowCount(); ++row)
+            codes << results->item(row, 1)->text();
+        return codes;
+    };
+    tests->setFocus();
+    QTest::keyClick(tests, Qt::Key_Down);
+    QCOMPARE(tests->currentRow(), 1);
+    QCOMPARE(shownCodes(), QStringList {u"GLU"_s});
+    QCOMPARE(get<QTableWidget>("grdDetail")->item(0, 0)->text(), u"Glucose"_s);
+    // "Result :" now edits the glucose row, not the blood count's.
+    result->setFocus();
+    QTest::keyClicks(result, u"95"_s);
+    QTest::keyClick(result, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(queryRows(db(),
+                 u"SELECT Code, Result, TrackR FROM LabTest WHERE InvNo = 2 AND TrackR = 1"_s),
+        QStringList {u"GLU|95|1"_s});
+
+    QTest::keyClick(tests, Qt::Key_Up);
+    QCOMPARE(shownCodes(), (QStringList {u"CBC"_s, u"CBC"_s, u"CBC"_s}));
+    QCOMPARE(result->toPlainText(), u"."_s);
+    // A click on a row loads it just the same.
+    QTest::mouseClick(tests->viewport(), Qt::LeftButton, {},
+        tests->visualRect(tests->model()->index(1, 0)).center());
+    QCOMPARE(shownCodes(), QStringList {u"GLU"_s});
+    QCOMPARE(result->toPlainText(), u"95"_s);
+    // Another invoice starts again on its first test.
+    QTest::keyClick(get<QLineEdit>("txtLabNo"), Qt::Key_Left);
+    QCOMPARE(tests->currentRow(), 0);
+    QCOMPARE(shownCodes(), (QStringList {u"CBC"_s, u"CBC"_s, u"CBC"_s}));
 }
 
 void tst_frmTestLabMain::remarksFlagsAndNavigation()

@@ -5,6 +5,7 @@
 #include "MasterData.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "TestCatalogue.h"
 #include "TestWorkstation.h"
 #include "Widgets.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -169,7 +171,10 @@ void tst_LabTestTab::twoTestsOrderedSavedAndPrintedFromTheKeyboard()
     QCOMPARE(m_messages->shown.last().title, u"Print"_s);
     QCOMPARE(m_messages->shown.last().text, u"Save the test record and then try to print."_s);
 
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     get<QPushButton>("cmdSaveLab")->click();
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.takeFirst().at(0).toString(), u"Lab invoice 1 saved at 10:00"_s);
     QCOMPARE(CountRecords(db(), u"Lab"_s, {}), 1);
     QCOMPARE(CountRecords(db(), u"LabTest"_s, {}), 3);
     QCOMPARE(CountRecords(db(), u"PAccount"_s, u"LOC = 3"_s), 2);

@@ -3,6 +3,7 @@
 #include "MasterData.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "TestWorkstation.h"
 #include "frmConsultants.h"
 #include "frmDepartment.h"
@@ -11,6 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -27,6 +30,7 @@ private slots:
     void cleanup();
     void departmentsAreNumberedSavedAndGuarded();
     void aDepartmentWithoutANameIsRefused();
+    void theDepartmentsGridFitsAndDoesNotScrollOnAClick();
     void consultantChecksInTheirOrder();
     void aConsultantIsSavedWithItsDepartmentKey();
     void withoutRightsTheCommandsStayShut();
@@ -68,9 +72,12 @@ void tst_MasterScreens::departmentsAreNumberedSavedAndGuarded()
     auto *grid = screen.findChild<QTableWidget *>(u"grdDepartments"_s);
     QCOMPARE(id->text(), u"3"_s);
     QCOMPARE(grid->rowCount(), 3);
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     name->setText(u"Radiology"_s);
     click(&screen, "cmdSave");
     QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.takeFirst().at(0).toString(), u"Department saved: Radiology"_s);
     QCOMPARE(grid->rowCount(), 4);
     QCOMPARE(LookupValue(db(), u"Departments"_s, u"DepName"_s, u"DepID = 3"_s).get().toString(),
         u"Radiology"_s);
@@ -98,6 +105,8 @@ void tst_MasterScreens::departmentsAreNumberedSavedAndGuarded()
     QCOMPARE(id->text(), u"1"_s);
     name->setText(u"Medicine"_s);
     click(&screen, "cmdSave");
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.takeFirst().at(0).toString(), u"Department saved: Medicine"_s);
     QCOMPARE(LookupValue(db(), u"Departments"_s, u"DepName"_s, u"DepID = 1"_s).get().toString(),
         u"Medicine"_s);
     QCOMPARE(CountRecords(db(), u"Departments"_s, {}), 3);
@@ -106,12 +115,33 @@ void tst_MasterScreens::departmentsAreNumberedSavedAndGuarded()
 void tst_MasterScreens::aDepartmentWithoutANameIsRefused()
 {
     frmDepartment screen;
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     click(&screen, "cmdSave");
+    QCOMPARE(status.size(), 0); // nothing saved, nothing announced
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Warning);
     QCOMPARE(m_messages->shown[0].title, u"Department"_s);
     QCOMPARE(m_messages->shown[0].text, u"Enter Departments Name Please."_s);
     QCOMPARE(CountRecords(db(), u"Departments"_s, {}), 0);
+}
+
+void tst_MasterScreens::theDepartmentsGridFitsAndDoesNotScrollOnAClick()
+{
+    saveDepartment(db(), {1, u"Pathology and Clinical Laboratory Services"_s}, SaveAs::New);
+    saveDepartment(db(), {2, u"Medicine"_s}, SaveAs::New);
+    frmDepartment screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *grid = screen.findChild<QTableWidget *>(u"grdDepartments"_s);
+    const int used = grid->columnViewportPosition(2) + grid->columnWidth(2);
+    QCOMPARE(used, grid->viewport()->width());
+    QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+        grid->visualRect(grid->model()->index(0, 2)).center());
+    QCOMPARE(grid->currentRow(), 0);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+    QCOMPARE(grid->columnViewportPosition(1), 0); // the number column stays in view
+    QVERIFY(grid->columnWidth(1) > 0);
 }
 
 void tst_MasterScreens::consultantChecksInTheirOrder()
@@ -154,8 +184,11 @@ void tst_MasterScreens::aConsultantIsSavedWithItsDepartmentKey()
     QCOMPARE(fee->text(), u"1234"_s);
     auto *active = screen.findChild<QCheckBox *>(u"chkActive"_s);
     QCOMPARE(active->text(), u"Active (Yes)"_s);
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     click(&screen, "cmdSave");
     QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.takeFirst().at(0).toString(), u"Consultant saved: DR. KHAN"_s);
     const auto saved = loadConsultant(db(), 1);
     QVERIFY(saved);
     QCOMPARE(saved->departmentId, 1005); // the key, not the first characters of the item

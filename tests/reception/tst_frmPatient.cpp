@@ -4,6 +4,7 @@
 #include "MasterData.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "TestWorkstation.h"
 #include "Widgets.h"
 #include "frmPatient.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,6 +31,7 @@ private slots:
     void opensWithPreviews();
     void threePatientsAndASecondVisitWithTheKeyboardAlone();
     void anEmptyNameIsRefused();
+    void savesAreConfirmedInTheStatusBar();
     void cnicGetsItsDashesAsTyped();
     void deletingAsks();
     void rightsAndLockedVisits();
@@ -145,6 +148,21 @@ void tst_frmPatient::anEmptyNameIsRefused()
     QCOMPARE(m_messages->shown[0].title, u"Name"_s);
     QCOMPARE(m_messages->shown[0].text, u"Enter Patient Name Please."_s);
     QCOMPARE(CountRecords(db(), u"PHistory"_s, {}), 0);
+}
+
+void tst_frmPatient::savesAreConfirmedInTheStatusBar()
+{
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
+    QTest::mouseClick(get<QPushButton>("cmdSave"), Qt::LeftButton); // no name: refused
+    QCOMPARE(status.size(), 0);
+    registerByKeyboard(u"ayesha"_s);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.takeFirst().at(0).toString(), u"Visit 202612-00001 saved at 10:00"_s);
+    // Saving the visit shown again commits its bill.
+    Clock::advance(32 * 60 * 1000);
+    QTest::mouseClick(get<QPushButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.takeFirst().at(0).toString(), u"Bill of visit 202612-00001 saved at 10:32"_s);
 }
 
 void tst_frmPatient::cnicGetsItsDashesAsTyped()
