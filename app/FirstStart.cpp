@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 #include "Schema.h"
 #include "db/Connection.h"
+#include "db/DatabaseFile.h"
 
 #include <QFileInfo>
 
@@ -20,6 +21,9 @@ std::optional<ConnectionUrl> FirstStart::databaseToCreate() const
     const ConnectionUrl url = connectionUrlFor(LoginMode::Server, {}, DatabaseLogin::load(m_files));
     if (url.engine != Engine::SQLite)
         return std::nullopt;
+    // A file that cannot be used is named with its reason, never taken for a missing one.
+    if (const QString problem = sqliteFileProblem(url.path); !problem.isEmpty())
+        throw DbError(DbError::Kind::Open, problem);
     if (QFileInfo(url.path).size() > 0) {
         Database db;
         db.open(url);

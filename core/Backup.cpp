@@ -11,10 +11,12 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -106,11 +108,22 @@ QString megabytes(qint64 bytes)
 class PartialFile
 {
 public:
+    // The file is made at once, empty and readable by its owner only, so that what is
+    // written into it (and SQLite's side files, which take its mode) is never readable by
+    // others, not even for the time of the copy.
     explicit PartialFile(const QString &finalName)
-        : m_path(finalName + u".part-"_s + QString::number(QCoreApplication::applicationPid()) +
+        : m_path(finalName + PartSuffix + QString::number(QCoreApplication::applicationPid()) +
               u'-' + QString::number(QRandomGenerator::global()->bounded(1000000)))
-    { }
-    ~PartialFile()
+    {
+        removeAbandonedParts(QFileInfo(finalName).absolutePath());
+        if (!createPrivateFile(m_path))
+            fail(u"The folder %1 cannot be written."_s.arg(QFileInfo(finalName).absolutePath()));
+    }
+    ~PartialFile() { discard(); }
+
+    // Removes the partial file and its side files now (a failure is reported after this, so
+    // that the free space it names is the disk's own).
+    void discard()
     {
         if (m_kept)
             return;
@@ -137,6 +150,22 @@ public:
     }
 
 private:
+    static inline const QString PartSuffix = QStringLiteral(".part-");
+
+    // Partial files whose process is gone (killed in the middle of a copy) are removed.
+    static void removeAbandonedParts(const QString &folder)
+    {
+        const QStringList parts =
+            QDir(folder).entryList({u"*"_s + PartSuffix + u"*"_s}, QDir::Files | QDir::Hidden);
+        for (const QString &name : parts) {
+            const QString pid = name.section(PartSuffix, 1).section(u'-', 0, 0);
+            bool isNumber = false;
+            pid.toLongLong(&isNumber);
+            if (isNumber && !QFileInfo::exists(u"/proc/"_s + pid))
+                QFile::remove(folder + u'/' + name);
+        }
+    }
+
     static void syncToDisk(const QString &path)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
@@ -155,28 +184,69 @@ private:
     bool m_kept = false;
 };
 
-// The engine's own check of a SQLite file: every page, index and foreign key. Returns the
-// problems found, empty when the file is sound.
+// Runs `pragma` on a SQLite file opened read-only and unchanged (no journal mode is set and
+// no side file is made, so a backup on read-only media is checked as it is). Each row's
+// columns are joined by '|'. Throws DbError when the file cannot be read as a database.
+QStringList readOnlyPragma(const QString &file, const QString &pragma)
+{
+    const QString name =
+        u"vireo-check-"_s + QString::number(QRandomGenerator::global()->generate());
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
+        db.setDatabaseName(
+            u"file:"_s + QString::fromUtf8(QUrl::toPercentEncoding(file, "/")) + u"?immutable=1"_s);
+        QString failure;
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(pragma)) {
+                failure = query.lastError().databaseText();
+            } else {
+                while (query.next()) {
+                    QStringList columns;
+                    for (int c = 0; c < query.record().count(); ++c)
+                        columns << query.value(c).toString();
+                    rows << columns.join(u'|');
+                }
+            }
+        }
+        db.close();
+        if (!failure.isEmpty()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(DbError::Kind::Statement, failure.trimmed());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// The engine's own check of a SQLite file: every page and index. Returns the problems
+// found, empty when the file is sound.
 QStringList sqliteIntegrityProblems(const QString &file)
 {
     QStringList problems;
     try {
-        Database check;
-        check.open(ConnectionUrl::sqlite(file));
-        QSqlQuery integrity = check.exec(u"PRAGMA integrity_check"_s);
-        while (integrity.next()) {
-            const QString line = integrity.value(0).toString();
+        for (const QString &line : readOnlyPragma(file, u"PRAGMA integrity_check"_s)) {
             if (line != u"ok"_s)
                 problems << line;
         }
-        QSqlQuery keys = check.exec(u"PRAGMA foreign_key_check"_s);
-        while (keys.next())
-            problems << u"a row of %1 names a missing row of %2"_s.arg(
-                keys.value(0).toString(), keys.value(2).toString());
     } catch (const DbError &error) {
-        problems << error.message().section(u"\n"_s, 0, 0);
+        problems << error.message();
     }
     return problems;
+}
+
+// Rows that name a missing row of another table, as "table -> parent" lines.
+QStringList sqliteOrphanRows(const QString &file)
+{
+    QStringList orphans;
+    for (const QString &row : readOnlyPragma(file, u"PRAGMA foreign_key_check"_s))
+        orphans << row.section(u'|', 0, 0) + u" -> "_s + row.section(u'|', 2, 2);
+    return orphans;
 }
 
 QString damagedText(const QString &file, const QStringList &problems)
@@ -188,55 +258,77 @@ QString damagedText(const QString &file, const QStringList &problems)
         file, QString::number(QFileInfo(file).size()), shown.join(u"; "_s));
 }
 
-void checkSQLiteBackup(const QString &file)
+// `shownAs` names the file in the message: a copy being made is named by its final name.
+void checkSQLiteBackup(const QString &file, const QString &shownAs)
 {
     if (!isSQLiteFile(file))
-        fail(damagedText(file, {u"it does not start as a SQLite database"_s}));
+        fail(damagedText(shownAs, {u"it does not start as a SQLite database"_s}));
     const QStringList problems = sqliteIntegrityProblems(file);
     if (!problems.isEmpty())
-        fail(damagedText(file, problems));
+        fail(damagedText(shownAs, problems));
 }
 
 // Reads every block of a pg_dump archive, as a restore would: a truncated or damaged
 // archive fails here, while its table of contents alone may still read well.
-void checkPostgresArchive(const QString &file)
+void checkPostgresArchive(const QString &file, const QString &shownAs)
 {
     if (!isPostgresArchive(file))
-        fail(damagedText(file, {u"it does not start as a PostgreSQL archive"_s}));
+        fail(damagedText(shownAs, {u"it does not start as a PostgreSQL archive"_s}));
     try {
         runPostgresTool(u"pg_restore"_s, {u"--file=/dev/null"_s, file}, ConnectionUrl());
     } catch (const std::runtime_error &error) {
-        fail(damagedText(file, {QString::fromLocal8Bit(error.what())}));
+        fail(damagedText(shownAs, {QString::fromLocal8Bit(error.what())}));
     }
 }
 
-// What a failed backup says: the disk's own words when it ran full, with the sizes.
+bool diskRanFull(const QString &reason)
+{
+    return reason.contains(u"disk is full"_s, Qt::CaseInsensitive) ||
+        reason.contains(u"No space left"_s, Qt::CaseInsensitive);
+}
+
+// What a failed backup says: a full disk with the sizes (measured once the partial file is
+// gone), any other failure in the first line of its own words.
 [[noreturn]] void backupFailed(const QString &folder, qint64 needed, const QString &reason)
 {
-    const QStorageInfo disk(folder);
-    const bool full = reason.contains(u"full"_s, Qt::CaseInsensitive) ||
-        reason.contains(u"No space left"_s, Qt::CaseInsensitive) ||
-        (needed > 0 && disk.bytesAvailable() < needed);
-    if (full)
-        fail(u"The backup could not be written to %1: the disk is full (about %2 needed, %3 "
-             "free). Nothing was written."_s.arg(
-                 folder, megabytes(needed), megabytes(disk.bytesAvailable())));
+    if (diskRanFull(reason)) {
+        const QString free = megabytes(QStorageInfo(folder).bytesAvailable());
+        if (needed > 0)
+            fail(u"The backup could not be written to %1: the disk is full (about %2 needed, "
+                 "%3 free). Nothing was written."_s.arg(folder, megabytes(needed), free));
+        fail(u"The backup could not be written to %1: the disk is full (%2 free). Nothing was "
+             "written."_s.arg(folder, free));
+    }
     fail(u"The backup could not be written to %1: %2. Nothing was written."_s.arg(
         folder, reason.section(u'\n', 0, 0).trimmed()));
 }
 
-qint64 databaseSize(Database &db)
+// Copies a file's bytes into an existing (private, empty) file and flushes them.
+void copyInto(const QString &from, const QString &to)
 {
-    try {
-        if (db.dialect().isSQLite()) {
-            const qint64 pages = db.scalar(u"PRAGMA page_count"_s).value_or(0).toLongLong();
-            const qint64 pageSize = db.scalar(u"PRAGMA page_size"_s).value_or(0).toLongLong();
-            return pages * pageSize;
-        }
-        return db.scalar(u"SELECT pg_database_size(current_database())"_s).value_or(0).toLongLong();
-    } catch (const DbError &) {
-        return 0;
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) ||
+        !target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(u"The backup %1 could not be copied to %2."_s.arg(from, to));
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() || target.write(block) != block.size())
+            fail(u"The backup %1 could not be copied to %2: %3"_s.arg(
+                from, to, target.errorString()));
     }
+    if (!target.flush())
+        fail(u"The backup %1 could not be copied to %2: %3"_s.arg(from, to, target.errorString()));
+}
+
+// The size of a SQLite copy; a PostgreSQL archive is compressed, so no estimate is given.
+qint64 copySize(Database &db)
+{
+    if (!db.dialect().isSQLite())
+        return 0;
+    const qint64 pages = db.scalar(u"PRAGMA page_count"_s).value_or(0).toLongLong();
+    const qint64 pageSize = db.scalar(u"PRAGMA page_size"_s).value_or(0).toLongLong();
+    return pages * pageSize;
 }
 
 } // namespace
@@ -258,8 +350,9 @@ QString backupDatabase(Database &db, const QString &folder, const QDateTime &whe
         backupFileName(folder, Dialect::versionCodeFromBanner(db.serverBanner()), when);
     if (QFileInfo::exists(file))
         fail(u"The backup %1 exists already."_s.arg(file));
-    const qint64 needed = databaseSize(db);
+    const qint64 needed = copySize(db);
     PartialFile partial(file);
+    QString failure;
     try {
         if (db.dialect().isSQLite())
             db.exec(u"VACUUM INTO ?"_s, {partial.path()}); // a consistent copy while others work
@@ -269,14 +362,20 @@ QString backupDatabase(Database &db, const QString &folder, const QDateTime &whe
                     db.url().databaseName},
                 db.url());
     } catch (const DbError &error) {
-        backupFailed(folder, needed, error.message());
+        if (isConnectionFailure(error))
+            throw;
+        failure = error.message();
     } catch (const std::runtime_error &error) {
-        backupFailed(folder, needed, QString::fromLocal8Bit(error.what()));
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (!failure.isEmpty()) {
+        partial.discard();
+        backupFailed(folder, needed, failure);
     }
     if (db.dialect().isSQLite())
-        checkSQLiteBackup(partial.path());
+        checkSQLiteBackup(partial.path(), file);
     else
-        checkPostgresArchive(partial.path());
+        checkPostgresArchive(partial.path(), file);
     partial.keepAs(file);
     return file;
 }
@@ -289,9 +388,9 @@ void restoreBackup(const QString &file, const ConnectionUrl &target)
     if ((sqliteTarget && isPostgresArchive(file)) || (!sqliteTarget && isSQLiteFile(file)))
         fail(u"The backup %1 is not of the target database's kind."_s.arg(file));
     if (sqliteTarget)
-        checkSQLiteBackup(file);
+        checkSQLiteBackup(file, file);
     else
-        checkPostgresArchive(file);
+        checkPostgresArchive(file, file);
     {
         Database check;
         if (sqliteTarget && !QFileInfo::exists(target.path)) {
@@ -307,8 +406,7 @@ void restoreBackup(const QString &file, const ConnectionUrl &target)
     if (sqliteTarget) {
         // The copy is made and checked beside the target, then takes its place in one step.
         PartialFile partial(target.path);
-        if (!QFile::copy(file, partial.path()))
-            fail(u"The backup could not be copied to %1."_s.arg(target.path));
+        copyInto(file, partial.path());
         const QStringList problems = sqliteIntegrityProblems(partial.path());
         if (!problems.isEmpty())
             fail(damagedText(file, problems));
@@ -374,9 +472,19 @@ QStringList verifyBackup(const QString &file, Database &source)
         Database restored;
         restored.open(scratch);
         // The engine's own checks of the copy, not only its rows: a SQLite copy was checked
-        // page by page as it was restored; on PostgreSQL every index is built again.
-        if (scratch.engine == Engine::PostgreSQL)
+        // page by page as it was restored, and its rows that name a missing row are those
+        // of the database; on PostgreSQL every index is built again.
+        if (scratch.engine == Engine::PostgreSQL) {
             restored.exec(u"REINDEX DATABASE "_s + scratch.databaseName);
+        } else {
+            QStringList orphans = sqliteOrphanRows(scratch.path);
+            QSqlQuery known = source.exec(u"PRAGMA foreign_key_check"_s);
+            while (known.next())
+                orphans.removeOne(
+                    known.value(0).toString() + u" -> "_s + known.value(2).toString());
+            for (const QString &orphan : std::as_const(orphans))
+                differences << u"%1: a row names a missing row, only in the backup"_s.arg(orphan);
+        }
         const auto expected = databaseDigest(source);
         const auto actual = databaseDigest(restored);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {

@@ -208,7 +208,8 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
     // Counters saving at the same moment take their numbers one after the other, instead of
     // all reading the same largest number and trying again and again.
     lockNumberSeries(m_db, u"PHistory"_s);
-    for (int attempt = 1;; ++attempt) {
+    std::optional<SavedVisit> saved;
+    for (int attempt = 1; !saved; ++attempt) {
         Transaction savepoint(m_db);
         const int serial = nextMonthSerial(m_db, visit.date);
         if (serial > MaxMonthSerial)
@@ -229,11 +230,7 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
                             visitValues(visit, patient.remarks))
                     ->toLongLong();
             savepoint.commit();
-            const SavedVisit saved {pid, sno, mr, token};
-            if (alsoSave)
-                alsoSave(saved);
-            transaction.commit();
-            return saved;
+            saved = SavedVisit {pid, sno, mr, token};
         } catch (const DbError &error) {
             if (error.kind() != DbError::Kind::UniqueViolation)
                 throw;
@@ -241,6 +238,12 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
                 throw std::runtime_error(NumberNotTakenText.toStdString());
         }
     }
+    // The rest of the document is saved once the visit holds its number: a refusal there is
+    // not another workstation's number.
+    if (alsoSave)
+        alsoSave(*saved);
+    transaction.commit();
+    return *saved;
 }
 
 void Registration::updateVisit(const Visit &visitIn, const std::function<void()> &alsoSave)

@@ -29,7 +29,12 @@ ConnectionUrl targetUrl(const AdminOptions &options)
         if (options.databaseUrl->trimmed().isEmpty())
             throw std::invalid_argument("--database needs a database address: "
                                         "sqlite:///path/file.db or postgresql://user@host/db");
-        return ConnectionUrl::parse(*options.databaseUrl);
+        try {
+            return ConnectionUrl::parse(*options.databaseUrl);
+        } catch (const DbError &error) {
+            // A mistyped address is a refusal, like a mistyped command.
+            throw std::invalid_argument(error.message().toStdString());
+        }
     }
     return ConnectionUrl::parse(DatabaseLogin::embeddedUrl(LocalFiles()));
 }

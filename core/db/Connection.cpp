@@ -88,7 +88,8 @@ void OpenConnection(
     Database &db, LoginMode mode, const QString &dataServer, const DatabaseLogin &login)
 {
     Session().IsServerHost = (mode == LoginMode::Server);
-    db.open(connectionUrlFor(mode, dataServer, login));
+    // The login works on a database that exists: the first start made the embedded one.
+    db.open(connectionUrlFor(mode, dataServer, login), IfMissing::Refuse);
 }
 
 QString GetLocalPCName()

@@ -3,7 +3,6 @@
 #include "DbError.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -21,13 +20,44 @@ ConnectionUrl ConnectionUrl::sqlite(const QString &filePath)
 
 namespace {
 
+// Where the host part of an address starts: after its user part, which ends at the last
+// '@' (a password may hold any character, '@', '/', '?' and '#' included).
+qsizetype hostStart(const QString &text)
+{
+    const qsizetype scheme = text.indexOf(u"://"_s);
+    if (scheme < 0)
+        return -1;
+    const qsizetype at = text.lastIndexOf(u'@');
+    return at > scheme ? at + 1 : scheme + 3;
+}
+
 // The address as typed, with any password taken out: messages may show it.
 QString withoutPassword(const QString &text)
 {
-    static const QRegularExpression password(u"^([a-zA-Z]+://[^:/@?#]*):[^@/?#]*@"_s);
-    QString shown = text;
-    shown.replace(password, u"\\1@"_s);
-    return shown;
+    const qsizetype host = hostStart(text);
+    if (host < 0)
+        return text;
+    const qsizetype userStart = text.indexOf(u"://"_s) + 3;
+    const qsizetype colon = text.indexOf(u':', userStart);
+    if (colon < 0 || colon >= host)
+        return text;
+    return text.left(colon) + text.mid(host - 1);
+}
+
+// The port typed after the host, if any ("" when none).
+QString typedPort(const QString &text)
+{
+    const qsizetype host = hostStart(text);
+    if (host < 0)
+        return {};
+    qsizetype end = host;
+    while (end < text.size() && text[end] != u'/' && text[end] != u'?' && text[end] != u'#')
+        ++end;
+    const QString hostAndPort = text.mid(host, end - host);
+    const qsizetype colon = hostAndPort.lastIndexOf(u':');
+    if (colon < 0 || hostAndPort.indexOf(u']', colon) >= 0)
+        return {};
+    return hostAndPort.mid(colon + 1);
 }
 
 int portNumber(const QString &port, const QString &text)
@@ -57,10 +87,8 @@ ConnectionUrl ConnectionUrl::parse(const QString &text)
         return sqlite(path);
     }
 
-    static const QRegularExpression authorityPort(u"^[a-zA-Z]+://[^/?#]*:([^/?#@:]*)(?:[/?#]|$)"_s);
-    const auto portMatch = authorityPort.match(trimmed);
-    if (portMatch.hasMatch() && !portMatch.captured(1).isEmpty())
-        portNumber(portMatch.captured(1), trimmed);
+    if (const QString port = typedPort(trimmed); !port.isEmpty())
+        portNumber(port, trimmed);
     const QUrl url(trimmed, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"postgresql"_s && scheme != u"postgres"_s))

@@ -67,6 +67,9 @@ Database::~Database()
 
 void Database::prepareSQLiteFile(const ConnectionUrl &url, IfMissing ifMissing)
 {
+    const QString problem = sqliteFileProblem(url.path);
+    if (!problem.isEmpty())
+        throw DbError(DbError::Kind::Open, problem);
     if (!QFileInfo::exists(url.path)) {
         if (ifMissing == IfMissing::Refuse)
             throw DbError(DbError::Kind::Open, u"There is no database at %1."_s.arg(url.path));
@@ -75,11 +78,7 @@ void Database::prepareSQLiteFile(const ConnectionUrl &url, IfMissing ifMissing)
             throw DbError(DbError::Kind::Open,
                 u"Vireo cannot create its database %1: the folder cannot be written."_s.arg(
                     url.path));
-        return;
     }
-    const QString problem = sqliteFileProblem(url.path);
-    if (!problem.isEmpty())
-        throw DbError(DbError::Kind::Open, problem);
 }
 
 void Database::startSQLiteSession(const ConnectionUrl &url)

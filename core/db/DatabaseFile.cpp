@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,9 +104,20 @@ bool createPrivateFile(const QString &path)
 
 QString sqliteFileProblem(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        // Missing: the first start makes it. Any other failure (a folder on the way that
+        // this user may not enter) is no reason to offer a new database in its place.
+        if (errno == ENOENT)
+            return {};
+        return u"Vireo cannot open its database %1: permission denied on its folder %2 "
+               "(owner %3, mode %4).\n\nGive the user who runs Vireo access to that folder."_s.arg(
+                   path, QFileInfo(path).absolutePath(),
+                   QFileInfo(QFileInfo(path).absolutePath()).owner(),
+                   modeText(QFileInfo(path).absolutePath()));
+    }
     if (!ownerMayReadAndWrite(path))
         return permissionDeniedText(path);
     QFile file(path);

@@ -162,11 +162,14 @@ void tst_FirstStart::theNewDatabaseAndItsFolderArePrivate()
                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     };
     QCOMPARE(mode(home), QFileDevice::Permissions());
+    // The side files exist while the database is open and written to.
+    Database db;
+    db.open(ConnectionUrl::sqlite(home + u"/Vireodb.db"_s), IfMissing::Refuse);
+    db.exec(u"UPDATE TStack SET Valu = Valu WHERE SNO = 1"_s);
     for (const QString &file : {u"/Vireodb.db"_s, u"/Vireodb.db-wal"_s, u"/Vireodb.db-shm"_s}) {
-        if (QFileInfo::exists(home + file))
-            QCOMPARE(mode(home + file), QFileDevice::Permissions());
+        QVERIFY2(QFileInfo::exists(home + file), qPrintable(file));
+        QCOMPARE(mode(home + file), QFileDevice::Permissions());
     }
-    QVERIFY(QFileInfo::exists(home + u"/Vireodb.db"_s));
 }
 
 void tst_FirstStart::aDatabaseThatCannotBeUsedIsNamedWithItsReason_data()

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,14 +194,18 @@ void tst_frmLogin::aWrongPasswordIsRefused()
 
 void tst_frmLogin::aConnectionFailureShowsLoginError()
 {
-    qputenv("VIREO_DATABASE", "sqlite:///no/such/folder/Vireodb.db");
+    QTemporaryDir scratch;
+    const QString missing = scratch.path() + u"/no/such/folder/Vireodb.db"_s;
+    qputenv("VIREO_DATABASE", (u"sqlite://"_s + missing).toUtf8());
     QSignalSpy loggedIn(m_screen.get(), &frmLogin::loginSucceeded);
     QTest::mouseClick(field<QPushButton>("cmdLogin"), Qt::LeftButton);
     QCOMPARE(loggedIn.count(), 0);
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].title, u"Login Error"_s);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
-    QVERIFY(m_messages->shown[0].text.contains(u"/no/such/folder/Vireodb.db"_s));
+    QVERIFY(m_messages->shown[0].text.contains(missing));
+    // A login never makes a database: the first start does.
+    QVERIFY(!QFileInfo::exists(scratch.path() + u"/no"_s));
 }
 
 void tst_frmLogin::xEndsTheProgram()

@@ -6,6 +6,7 @@
 #include "db/Transaction.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vireo;
@@ -24,6 +25,7 @@ private slots:
     void aSaveInFlightFailsWholeAndTheNextSaveSucceeds();
     void aServerDownPastTheFirstReopenIsReopenedAtTheNextAction();
     void aHelperAfterTheLossInsideASaveEndsTheSave();
+    void aSaveWhileTheServerStaysDownSaysSoAndWritesNothing();
 
 private:
     void restartServer();
@@ -118,6 +120,7 @@ void tst_Reconnect::aServerDownPastTheFirstReopenIsReopenedAtTheNextAction()
     Database &db = m_test->db();
     db.exec(u"INSERT INTO Visits (PRNo, Name) VALUES (?, ?)"_s, {u"202612-00001"_s, u"A"_s});
     runServerCommand("VIREO_TEST_PG_STOP");
+    auto startAgain = qScopeGuard([&] { runServerCommand("VIREO_TEST_PG_START"); });
     // Two commands while the server is down: each says so in words, none pretends.
     for (int attempt = 0; attempt < 2; ++attempt) {
         QVERIFY(!runCommand([&] { CountRecords(db, u"Visits"_s, {}); }));
@@ -125,6 +128,7 @@ void tst_Reconnect::aServerDownPastTheFirstReopenIsReopenedAtTheNextAction()
         QCOMPARE(messages.shown.last().title, u"Error"_s);
         QCOMPARE(messages.shown.last().text, serverUnreachableText());
     }
+    startAgain.dismiss();
     runServerCommand("VIREO_TEST_PG_START");
     QCOMPARE(CountRecords(db, u"Visits"_s, u"PRNo = ?"_s, {u"202612-00001"_s}), 1);
     QVERIFY(LookupValue(db, u"Visits"_s, u"Name"_s, u"PRNo = ?"_s, {u"202612-00001"_s}).hasRow());
@@ -136,20 +140,35 @@ void tst_Reconnect::aHelperAfterTheLossInsideASaveEndsTheSave()
     MessageRecorder messages;
     Database &db = m_test->db();
     bool wroteAfterTheHelper = false;
+    bool helperRaised = false;
     auto save = [&] {
         Transaction t(db);
         db.exec(u"INSERT INTO Visits (PRNo, Name) VALUES (?, ?)"_s, {u"202612-00003"_s, u"C"_s});
         restartServer();
         // A helper that never raises for an ordinary failure must not swallow the loss.
-        CountRecords(db, u"Visits"_s, {});
-        LookupValue(db, u"Visits"_s, u"Name"_s, {}, {});
-        LastValueWhere(db, u"Visits"_s, u"PRNo"_s, {}, {}, u"PRNo"_s);
+        try {
+            CountRecords(db, u"Visits"_s, {});
+        } catch (const DbError &error) {
+            helperRaised = error.kind() == DbError::Kind::TransactionLost;
+            throw;
+        }
         db.exec(u"INSERT INTO Postings (PRNo, Amount) VALUES (?, ?)"_s, {u"202612-00003"_s, 1});
         wroteAfterTheHelper = true;
         t.commit();
     };
     QVERIFY(!runCommand(save));
+    QVERIFY(helperRaised);
     QVERIFY(!wroteAfterTheHelper);
+    // The other helpers that never raise pass a loss on as well.
+    for (const auto &helper : std::initializer_list<std::function<void()>> {
+             [&] { LookupValue(db, u"Visits"_s, u"Name"_s, {}, {}); },
+             [&] {
+                 LastValueWhere(db, u"Visits"_s, u"PRNo"_s, {}, {}, u"PRNo"_s);
+             }}) {
+        Transaction t(db);
+        restartServer();
+        QVERIFY_THROWS_EXCEPTION(DbError, helper());
+    }
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].text, transactionLostText());
 
@@ -166,6 +185,32 @@ void tst_Reconnect::aHelperAfterTheLossInsideASaveEndsTheSave()
         } catch (const DbError &) { }
         t.commit();
     }));
+    QCOMPARE(CountRecords(db, u"Visits"_s, {}), 0);
+    QCOMPARE(CountRecords(db, u"Postings"_s, {}), 0);
+    QCOMPARE(db.transactionDepth(), 0);
+}
+
+void tst_Reconnect::aSaveWhileTheServerStaysDownSaysSoAndWritesNothing()
+{
+    MessageRecorder messages;
+    Database &db = m_test->db();
+    bool down = false;
+    auto startAgain = qScopeGuard([&] {
+        if (down)
+            runServerCommand("VIREO_TEST_PG_START");
+    });
+    QVERIFY(!runCommand([&] {
+        Transaction t(db);
+        db.exec(u"INSERT INTO Visits (PRNo, Name) VALUES (?, ?)"_s, {u"202612-00005"_s, u"E"_s});
+        runServerCommand("VIREO_TEST_PG_STOP");
+        down = true;
+        db.exec(u"INSERT INTO Postings (PRNo, Amount) VALUES (?, ?)"_s, {u"202612-00005"_s, 1});
+        t.commit();
+    }));
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].text, transactionLostUnreachableText());
+    runServerCommand("VIREO_TEST_PG_START");
+    down = false;
     QCOMPARE(CountRecords(db, u"Visits"_s, {}), 0);
     QCOMPARE(CountRecords(db, u"Postings"_s, {}), 0);
     QCOMPARE(db.transactionDepth(), 0);

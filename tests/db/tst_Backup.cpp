@@ -36,6 +36,7 @@ private slots:
     void theAdminToolBacksUpAndVerifies();
     void aBackupAndARestoreAreReadableByTheirOwnerOnly();
     void aBackupToAFullDiskLeavesNothingAndSaysSo();
+    void checkingABackupChangesNothingAndOrphanRowsDoNotBlockIt();
     void aRestoreOfATruncatedBackupLeavesTheTargetAsItWas();
     void verifyFindsADamagedIndex();
     void theAdminToolNeverCreatesADatabaseItOnlyReads();
@@ -173,6 +174,35 @@ void tst_Backup::aBackupAndARestoreAreReadableByTheirOwnerOnly()
     QCOMPARE(othersBits(QFileInfo(target).absolutePath()), QFileDevice::Permissions());
 }
 
+void tst_Backup::checkingABackupChangesNothingAndOrphanRowsDoNotBlockIt()
+{
+    if (backend() == Engine::SQLite) {
+        // A row that names a missing patient, as a database of an earlier version may hold.
+        db().exec(u"PRAGMA foreign_keys=OFF"_s);
+        db().exec(u"INSERT INTO PHistory (Mont, MSNO, PRNo, PID) VALUES (?, ?, ?, ?)"_s,
+            {u"Dec-2026"_s, 1, u"202612-00001"_s, 424242});
+        db().exec(u"PRAGMA foreign_keys=ON"_s);
+    }
+    const QString file = backupDatabase(db(), m_folder->path(), QDateTime::currentDateTime());
+    // A backup kept read-only (or on read-only media) is verified and restored as it is.
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+    const auto bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    QString outText, errText;
+    QCOMPARE(
+        runQuietly(u"verify"_s, {m_test->url().toDisplayString(), {}, file}, &outText, &errText),
+        0);
+    QVERIFY2(errText.isEmpty(), qPrintable(errText));
+    QCOMPARE(bytes(), before);
+    QVERIFY(!QFileInfo::exists(file + u"-wal"_s));
+    TestDatabase empty;
+    restoreBackup(file, empty.url());
+    QCOMPARE(databaseDigest(*empty.connectAgain()), databaseDigest(db()));
+}
+
 void tst_Backup::aBackupToAFullDiskLeavesNothingAndSaysSo()
 {
     // A small file system of its own: only root may mount one.
@@ -196,8 +226,11 @@ void tst_Backup::aBackupToAFullDiskLeavesNothingAndSaysSo()
         runQuietly(u"backup"_s, {m_test->url().toDisplayString(), {}, small}, &outText, &errText);
     QCOMPARE(code, 1);
     QCOMPARE(outText, QString());
-    QVERIFY2(errText.contains(u"the disk is full (about "_s), qPrintable(errText));
+    QVERIFY2(errText.contains(u"the disk is full ("_s), qPrintable(errText));
     QVERIFY2(errText.contains(u" MB free). Nothing was written."_s), qPrintable(errText));
+    // The free space named is the disk's own once the partial copy is gone.
+    QVERIFY2(!errText.contains(u", 0.0 MB free"_s) && !errText.contains(u"(0.0 MB free"_s),
+        qPrintable(errText));
     QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
 }
@@ -296,14 +329,18 @@ void tst_Backup::theAdminToolRefusesBadAddresses_data()
                            << u"vireo-admin: --database needs a database address: "
                               "sqlite:///path/file.db or postgresql://user@host/db\n"_s;
     QTest::newRow("port not a number")
-        << u"postgresql://sa:topsecret@clinic-srv:54x2/vireodb"_s << 1
+        << u"postgresql://sa:topsecret@clinic-srv:54x2/vireodb"_s << 2
         << u"vireo-admin: The port in the database address is not a number from 1 to 65535: "
            "postgresql://sa@clinic-srv:54x2/vireodb\n"_s;
     QTest::newRow("socket port not a number")
-        << u"postgresql://sa@/vireodb?host=/run/pg&port=five"_s << 1
+        << u"postgresql://sa@/vireodb?host=/run/pg&port=five"_s << 2
         << u"vireo-admin: The port in the database address is not a number from 1 to 65535: "
            "postgresql://sa@/vireodb?host=/run/pg&port=five\n"_s;
-    QTest::newRow("not an address") << u"mysql://sa:topsecret@host/db"_s << 1
+    QTest::newRow("password with reserved characters")
+        << u"postgresql://sa:top#se/cr?et@x@clinic-srv:54x2/vireodb"_s << 2
+        << u"vireo-admin: The port in the database address is not a number from 1 to 65535: "
+           "postgresql://sa@clinic-srv:54x2/vireodb\n"_s;
+    QTest::newRow("not an address") << u"mysql://sa:topsecret@host/db"_s << 2
                                     << u"vireo-admin: Not a database address (sqlite:///path or "
                                        "postgresql://user@host/db): mysql://sa@host/db\n"_s;
 }
@@ -316,7 +353,7 @@ void tst_Backup::theAdminToolRefusesBadAddresses()
     QString outText, errText;
     QCOMPARE(runQuietly(u"info"_s, {address, {}, {}}, &outText, &errText), code);
     QCOMPARE(errText, message);
-    QVERIFY(!errText.contains(u"topsecret"_s));
+    QVERIFY(!errText.contains(u"topsecret"_s) && !errText.contains(u"se/cr"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_Backup)
