@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@ private slots:
     void hiddenAndRenamedLabels();
     void pdfShowsHeadingTotalsAndEveryLine();
     void code39HasStartAndStopCharacters();
+    void pdfTextKeepsLetterPairsAsLetters();
+    void aLongTestListWrapsInsideItsOwnBox();
     void formats_data();
     void formats();
     void spreadsheetHoldsHeadersAndNumbers();
@@ -43,6 +46,9 @@ private:
     static ReportData receiptData();
     static ReportContext clinicHeading();
     static QString pdfText(const ReportLayout &layout);
+    static ReportLayout oneLabel(const QString &text, const QRectF &rect, double fontSize);
+    // The x positions in `box` where `image` has ink (a pixel darker than mid grey).
+    static QList<int> inkedColumns(const QImage &image, const QRect &box);
 };
 
 ReportData tst_Reports::groupedData()
@@ -117,6 +123,36 @@ QString tst_Reports::pdfText(const ReportLayout &layout)
     if (!text.waitForFinished(30000) || text.exitCode() != 0)
         return {};
     return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+ReportLayout tst_Reports::oneLabel(const QString &text, const QRectF &rect, double fontSize)
+{
+    ReportLayout layout;
+    layout.name = u"label"_s;
+    layout.title = u"Label"_s;
+    layout.page.size = u"Roll80"_s;
+    layout.pageHeightMm = rect.bottom() + 5;
+    LaidItem label;
+    label.rect = rect;
+    label.text = text;
+    label.fontSize = fontSize;
+    layout.pages = {LaidPage {{label}}};
+    return layout;
+}
+
+QList<int> tst_Reports::inkedColumns(const QImage &image, const QRect &box)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QList<int> columns;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            if (qGray(grey.pixel(x, y)) < 128) {
+                columns << x;
+                break;
+            }
+        }
+    }
+    return columns;
 }
 
 void tst_Reports::groupedReportOverThreePages()
@@ -203,6 +239,58 @@ void tst_Reports::code39HasStartAndStopCharacters()
         QVERIFY(QRectF(0, 0, 60.001, 9.001).contains(bar));
     QVERIFY(code39Bars(QString(), QRectF(0, 0, 10, 10)).isEmpty());
     QVERIFY(code39Bars(u"ab\u00e9"_s, QRectF(0, 0, 10, 10)).isEmpty());
+}
+
+void tst_Reports::pdfTextKeepsLetterPairsAsLetters()
+{
+    // "fl" and "fi" stay two letters in the PDF's text, so a search for "fl" finds the unit.
+    const QString text =
+        pdfText(oneLabel(u"MCV 88 fl, fluid film, filtered"_s, QRectF(5, 5, 70, 8), 10));
+    QVERIFY2(text.contains(u"MCV 88 fl, fluid film, filtered"_s), qPrintable(text));
+    for (char16_t ligature : {u'\uFB01', u'\uFB02'})
+        QVERIFY(!text.contains(QChar(ligature)));
+}
+
+void tst_Reports::aLongTestListWrapsInsideItsOwnBox()
+{
+    QStringList tests;
+    for (int i = 1; i <= 24; ++i)
+        tests << u"Serum Electrolyte Panel %1"_s.arg(i);
+    ReportContext context;
+    context.labelTexts.insert(u"lblReqTests"_s, tests.join(u", "_s));
+    context.labelTexts.insert(u"Barcode"_s, u"202612-00001"_s);
+    const ReportLayout layout =
+        layoutReport(ReportDefinition::load(u"rptJointRep2"_s), ReportData(), context);
+    const QList<LaidItem> items = layout.pages.value(0).items;
+    const auto list = std::find_if(
+        items.begin(), items.end(), [](const LaidItem &i) { return i.name == u"lblReqTests"_s; });
+    QVERIFY(list != items.end());
+    // The list's box overlaps no other item of the heading: not the bar code, not "MRNo:".
+    for (const LaidItem &other : items) {
+        if (other.name != list->name && other.kind != ItemKind::Line)
+            QVERIFY2(!other.rect.intersects(list->rect), qPrintable(other.name + other.text));
+    }
+    // Painted, the list keeps inside its box, however long it is.
+    constexpr double dotsPerMm = 8;
+    ReportLayout alone = layout;
+    alone.pages = {LaidPage {{*list}}};
+    QImage page(qRound(layout.page.widthMm() * dotsPerMm), qRound(layout.pageHeightMm * dotsPerMm),
+        QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    paintPage(painter, alone, 0, dotsPerMm);
+    painter.end();
+    const QRect box = QRectF(list->rect.topLeft() * dotsPerMm, list->rect.size() * dotsPerMm)
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1);
+    QVERIFY(!inkedColumns(page, box).isEmpty());
+    QCOMPARE(inkedColumns(page, page.rect().adjusted(0, 0, 0, -(page.height() - box.top()))),
+        QList<int> {}); // nothing above the box ...
+    QCOMPARE(inkedColumns(page, page.rect().adjusted(0, box.bottom() + 1, 0, 0)),
+        QList<int> {}); // ... nothing below it ...
+    QCOMPARE(inkedColumns(
+                 page, QRect(box.right() + 1, 0, page.width() - box.right() - 1, page.height())),
+        QList<int> {}); // ... and nothing beside it, where the bar code is.
 }
 
 void tst_Reports::formats_data()
