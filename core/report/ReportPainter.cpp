@@ -1,18 +1,14 @@
 #include "ReportPainter.h"
 
 #include "Barcode.h"
+#include "ReportPreview.h"
 
-#include <QDialog>
-#include <QFileDialog>
-#include <QHBoxLayout>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -153,43 +149,9 @@ void printReport(const ReportLayout &layout, const QString &printerName, int cop
 
 void previewReport(const ReportLayout &layout, const QString &printerName, QWidget *parent)
 {
-    auto *dialog = new QDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(u"ReportPreview"_s);
-    dialog->setWindowTitle(layout.title);
-    auto *printer = new QPrinter(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
-    preparePrinter(*printer, layout);
-    auto *view = new QPrintPreviewWidget(printer, dialog);
-    QObject::connect(view, &QPrintPreviewWidget::paintRequested, dialog,
-        [layout](QPrinter *target) { paintReport(*target, layout); });
-    QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-
-    auto *print = new QPushButton(QObject::tr("Print"), dialog);
-    print->setObjectName(u"cmdPrint"_s);
-    print->setEnabled(!printerName.isEmpty());
-    QObject::connect(print, &QPushButton::clicked, dialog,
-        [layout, printerName] { printReport(layout, printerName, 1); });
-    auto *pdf = new QPushButton(QObject::tr("Save as PDF"), dialog);
-    pdf->setObjectName(u"cmdSavePdf"_s);
-    QObject::connect(pdf, &QPushButton::clicked, dialog, [layout, dialog] {
-        const QString path = QFileDialog::getSaveFileName(
-            dialog, QObject::tr("Save as PDF"), layout.name + u".pdf"_s, u"PDF (*.pdf)"_s);
-        if (!path.isEmpty())
-            writePdf(layout, path);
-    });
-    auto *close = new QPushButton(QObject::tr("Close"), dialog);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(print);
-    buttons->addWidget(pdf);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    auto *layoutBox = new QVBoxLayout(dialog);
-    layoutBox->addLayout(buttons);
-    layoutBox->addWidget(view, 1);
-    dialog->resize(900, 1000);
-    dialog->show();
+    auto *preview = new ReportPreview(layout, printerName, parent);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
 }
 
 } // namespace vireo::report

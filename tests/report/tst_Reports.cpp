@@ -5,11 +5,16 @@
 #include "report/Barcode.h"
 #include "report/ReportLayout.h"
 #include "report/ReportPainter.h"
+#include "report/ReportPreview.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +37,8 @@ private slots:
     void code39HasStartAndStopCharacters();
     void pdfTextKeepsLetterPairsAsLetters();
     void aLongTestListWrapsInsideItsOwnBox();
+    void previewZoomsAndTurnsPagesWithTheKeys();
+    void previewDrawsRightToLeftTextAsThePdfDoes();
     void formats_data();
     void formats();
     void spreadsheetHoldsHeadersAndNumbers();
@@ -291,6 +298,111 @@ void tst_Reports::aLongTestListWrapsInsideItsOwnBox()
     QCOMPARE(inkedColumns(
                  page, QRect(box.right() + 1, 0, page.width() - box.right() - 1, page.height())),
         QList<int> {}); // ... and nothing beside it, where the bar code is.
+}
+
+void tst_Reports::previewZoomsAndTurnsPagesWithTheKeys()
+{
+    const ReportLayout layout =
+        layoutReport(fixture(u"grouped.json"_s), groupedData(), clinicHeading());
+    QCOMPARE(layout.pages.size(), 3);
+    ReportPreview preview(layout, QString(), nullptr);
+    preview.show();
+    QApplication::setActiveWindow(&preview);
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    const QList<std::pair<const char *, QString>> commands {{"cmdPrint", u"Print"_s},
+        {"cmdSavePdf", u"Save as PDF"_s}, {"cmdZoomIn", u"Zoom In"_s},
+        {"cmdZoomOut", u"Zoom Out"_s}, {"cmdFitWidth", u"Fit Width"_s},
+        {"cmdFitPage", u"Fit Page"_s}, {"cmdPreviousPage", u"Previous Page"_s},
+        {"cmdNextPage", u"Next Page"_s}, {"cmdClose", u"Close"_s}};
+    for (const auto &[name, caption] : commands) {
+        auto *button = preview.findChild<QPushButton *>(QLatin1StringView(name));
+        QVERIFY2(button, name);
+        QCOMPARE(button->text(), caption);
+    }
+    QVERIFY(!preview.findChild<QPushButton *>(u"cmdPrint"_s)->isEnabled()); // no printer
+
+    // It opens on the first page, as wide as the window.
+    const QWidget *viewport = preview.findChild<QScrollArea *>()->viewport();
+    auto *pageLabel = preview.findChild<QLabel *>(u"lblPage"_s);
+    QCOMPARE(pageLabel->text(), u"Page 1 of 3"_s);
+    const double fitted = preview.dotsPerMm();
+    QVERIFY(preview.shownPage().width() <= viewport->width());
+    QVERIFY(preview.shownPage().width() > viewport->width() * 0.9);
+
+    QTest::keyClick(&preview, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(preview.dotsPerMm(), fitted * 1.25);
+    QTest::keyClick(&preview, Qt::Key_Equal, Qt::ControlModifier); // "+" without Shift
+    QCOMPARE(preview.dotsPerMm(), fitted * 1.25 * 1.25);
+    QCOMPARE(preview.shownPage().width(), qRound(layout.page.widthMm() * preview.dotsPerMm()));
+    QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(preview.dotsPerMm(), fitted);
+
+    // Page Down and Page Up turn the pages and stop at either end.
+    const QList<std::pair<Qt::Key, int>> turns {{Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3},
+        {Qt::Key_PageDown, 3}, {Qt::Key_PageUp, 2}, {Qt::Key_PageUp, 1}, {Qt::Key_PageUp, 1}};
+    for (const auto &[key, shown] : turns) {
+        QTest::keyClick(&preview, key);
+        QCOMPARE(preview.currentPage(), shown - 1);
+        QCOMPARE(pageLabel->text(), u"Page %1 of 3"_s.arg(shown));
+    }
+    preview.findChild<QPushButton *>(u"cmdNextPage"_s)->click();
+    QCOMPARE(preview.currentPage(), 1);
+    preview.findChild<QPushButton *>(u"cmdPreviousPage"_s)->click();
+    QCOMPARE(preview.currentPage(), 0);
+
+    // The whole page fits the window; then the width again.
+    preview.findChild<QPushButton *>(u"cmdFitPage"_s)->click();
+    QVERIFY(preview.shownPage().height() <= viewport->height());
+    QVERIFY(preview.dotsPerMm() < fitted);
+    preview.findChild<QPushButton *>(u"cmdFitWidth"_s)->click();
+    QCOMPARE(preview.dotsPerMm(), fitted);
+    preview.findChild<QPushButton *>(u"cmdZoomIn"_s)->click();
+    QCOMPARE(preview.dotsPerMm(), fitted * 1.25);
+    preview.findChild<QPushButton *>(u"cmdZoomOut"_s)->click();
+    QCOMPARE(preview.dotsPerMm(), fitted);
+}
+
+void tst_Reports::previewDrawsRightToLeftTextAsThePdfDoes()
+{
+    // An Urdu address with a comma and spaces between its right-to-left words.
+    const QRectF box(5, 4, 70, 8);
+    const ReportLayout layout = oneLabel(u"\u0645\u06A9\u0627\u0646 12, \u06AF\u0644\u06CC 4, "
+                                         "\u0644\u0627\u06C1\u0648\u0631"_s,
+        box, 12);
+    constexpr int dpi = 300;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"address.pdf"_s);
+    writePdf(layout, pdf);
+    QProcess render;
+    render.start(u"pdftoppm"_s,
+        {u"-r"_s, QString::number(dpi), u"-gray"_s, u"-png"_s, u"-singlefile"_s, pdf,
+            dir.filePath(u"address"_s)});
+    QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+    const QImage printed(dir.filePath(u"address.png"_s));
+    QVERIFY(!printed.isNull());
+
+    ReportPreview preview(layout, QString(), nullptr);
+    preview.setDotsPerMm(dpi / 25.4);
+    const QImage shown = preview.shownPage();
+
+    const double dotsPerMm = dpi / 25.4;
+    const QRect pixels = QRectF(box.topLeft() * dotsPerMm, box.size() * dotsPerMm).toAlignedRect();
+    const QList<int> onPaper = inkedColumns(printed, pixels);
+    const QList<int> onScreen = inkedColumns(shown, pixels);
+    QVERIFY(!onPaper.isEmpty());
+    QVERIFY(!onScreen.isEmpty());
+    // The words, the comma and the spaces sit where the PDF has them, give or take the
+    // rasterisers' edges (a quarter of a millimetre).
+    QVERIFY2(std::abs(onPaper.first() - onScreen.first()) <= 3,
+        qPrintable(u"%1 %2"_s.arg(onPaper.first()).arg(onScreen.first())));
+    QVERIFY2(std::abs(onPaper.last() - onScreen.last()) <= 3,
+        qPrintable(u"%1 %2"_s.arg(onPaper.last()).arg(onScreen.last())));
+    const QSet<int> paper(onPaper.begin(), onPaper.end());
+    const QSet<int> screen(onScreen.begin(), onScreen.end());
+    const qsizetype differing = (paper - screen).size() + (screen - paper).size();
+    QVERIFY2(differing * 10 <= (paper | screen).size(),
+        qPrintable(u"%1 of %2 columns differ"_s.arg(differing).arg((paper | screen).size())));
 }
 
 void tst_Reports::formats_data()
