@@ -39,6 +39,8 @@ Qt::Alignment alignmentOf(const QString &align)
         return Qt::AlignRight | Qt::AlignVCenter;
     if (align == u"center"_s)
         return Qt::AlignHCenter | Qt::AlignVCenter;
+    if (align == u"top"_s) // a box of several lines, read from its first
+        return Qt::AlignLeft | Qt::AlignTop;
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
@@ -66,6 +68,7 @@ ReportItem itemOf(const QJsonObject &o)
     item.italic = o.value(u"italic"_s).toBool();
     item.lineWidth = o.value(u"lineWidth"_s).toDouble(0.3);
     item.canGrow = o.value(u"canGrow"_s).toBool();
+    item.shrinkToFit = o.value(u"shrinkToFit"_s).toBool();
     return item;
 }
 

@@ -45,6 +45,7 @@ struct ReportItem
     bool italic = false;
     double lineWidth = 0.3; // mm, lines and boxes
     bool canGrow = false; // text that needs more lines makes the band taller
+    bool shrinkToFit = false; // text wraps inside its box, in a smaller font when it must
 };
 
 struct Band

@@ -199,6 +199,7 @@ private:
             laid.bold = item.bold;
             laid.italic = item.italic;
             laid.lineWidth = item.lineWidth;
+            laid.shrinkToFit = item.shrinkToFit;
             laid.text = textOf(item, scope);
             if (item.kind == ItemKind::Picture) {
                 laid.picture = m_context.pictures.value(item.name);

@@ -30,6 +30,7 @@ struct LaidItem
     bool bold = false;
     bool italic = false;
     double lineWidth = 0.3;
+    bool shrinkToFit = false; // wrapped in its box, the font made smaller until it fits
     QImage picture;
 };
 
@@ -51,8 +52,8 @@ struct ReportLayout
     QString dump() const;
 };
 
-ReportLayout layoutReport(const ReportDefinition &definition, const ReportData &data,
-                          const ReportContext &context = {});
+ReportLayout layoutReport(
+    const ReportDefinition &definition, const ReportData &data, const ReportContext &context = {});
 
 // A value shown with a report format: "0", "0.00", "#,##0.00" for numbers (exact), date
 // formats such as "dd/MM/yyyy" for dates; empty format shows the value as it is.

@@ -1,18 +1,14 @@
 #include "ReportPainter.h"
 
 #include "Barcode.h"
+#include "ReportPreview.h"
 
-#include <QDialog>
-#include <QFileDialog>
-#include <QHBoxLayout>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -24,14 +20,14 @@ namespace {
 
 QRectF scaled(const QRectF &mm, double dotsPerMm)
 {
-    return QRectF(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm,
-                  mm.height() * dotsPerMm);
+    return QRectF(
+        mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm, mm.height() * dotsPerMm);
 }
 
 QPageSize pageSizeOf(const ReportLayout &layout)
 {
     return QPageSize(QSizeF(layout.page.widthMm(), std::max(layout.pageHeightMm, 10.0)),
-                     QPageSize::Millimeter, layout.name, QPageSize::ExactMatch);
+        QPageSize::Millimeter, layout.name, QPageSize::ExactMatch);
 }
 
 void preparePrinter(QPrinter &printer, const ReportLayout &layout)
@@ -41,6 +37,43 @@ void preparePrinter(QPrinter &printer, const ReportLayout &layout)
     printer.setFullPage(true);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setDocName(layout.title);
+}
+
+QFont reportFont(const LaidItem &item, double points, double dotsPerMm)
+{
+    QFont font(u"DejaVu Sans"_s);
+    // Font sizes are points; the device's own resolution gives their pixels.
+    font.setPixelSize(std::max(1, int(points * 25.4 / 72.0 * dotsPerMm)));
+    font.setBold(item.bold);
+    font.setItalic(item.italic);
+    // Letters stay letters: no "fl" or "fi" ligature, so the text of a PDF reads, searches and
+    // copies as it was written. Scripts that need shaping (Urdu, Arabic) are still shaped.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+void paintText(QPainter &painter, const LaidItem &item, const QRectF &rect, double dotsPerMm)
+{
+    const int flags = int(item.align) | Qt::TextWordWrap;
+    double points = item.fontSize;
+    painter.setFont(reportFont(item, points, dotsPerMm));
+    painter.setPen(Qt::black);
+    if (!item.shrinkToFit) {
+        painter.drawText(rect, flags, item.text);
+        return;
+    }
+    // A long text keeps to its box: a smaller font first, and what still does not fit is cut
+    // at the box's edge rather than printed over its neighbours.
+    constexpr double smallest = 5.0;
+    while (points > smallest &&
+        painter.boundingRect(rect, flags, item.text).height() > rect.height()) {
+        points = std::max(smallest, points - 0.5);
+        painter.setFont(reportFont(item, points, dotsPerMm));
+    }
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawText(rect, flags, item.text);
+    painter.restore();
 }
 
 } // namespace
@@ -63,8 +96,8 @@ void paintPage(QPainter &painter, const ReportLayout &layout, int page, double d
             painter.drawRect(rect);
             break;
         case ItemKind::Picture: {
-            const QImage fitted = item.picture.scaled(rect.size().toSize(), Qt::KeepAspectRatio,
-                                                      Qt::SmoothTransformation);
+            const QImage fitted = item.picture.scaled(
+                rect.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
             painter.drawImage(QPointF(rect.x(), rect.y()), fitted);
             break;
         }
@@ -74,17 +107,9 @@ void paintPage(QPainter &painter, const ReportLayout &layout, int page, double d
             for (const QRectF &bar : code39Bars(item.text, item.rect))
                 painter.drawRect(scaled(bar, dotsPerMm));
             break;
-        default: {
-            QFont font(u"DejaVu Sans"_s);
-            // Font sizes are points; the device's own resolution gives their pixels.
-            font.setPixelSize(std::max(1, int(item.fontSize * 25.4 / 72.0 * dotsPerMm)));
-            font.setBold(item.bold);
-            font.setItalic(item.italic);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(rect, int(item.align) | Qt::TextWordWrap, item.text);
+        default:
+            paintText(painter, item, rect, dotsPerMm);
             break;
-        }
         }
     }
     painter.restore();
@@ -124,43 +149,9 @@ void printReport(const ReportLayout &layout, const QString &printerName, int cop
 
 void previewReport(const ReportLayout &layout, const QString &printerName, QWidget *parent)
 {
-    auto *dialog = new QDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(u"ReportPreview"_s);
-    dialog->setWindowTitle(layout.title);
-    auto *printer = new QPrinter(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
-    preparePrinter(*printer, layout);
-    auto *view = new QPrintPreviewWidget(printer, dialog);
-    QObject::connect(view, &QPrintPreviewWidget::paintRequested, dialog,
-                     [layout](QPrinter *target) { paintReport(*target, layout); });
-    QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-
-    auto *print = new QPushButton(QObject::tr("Print"), dialog);
-    print->setObjectName(u"cmdPrint"_s);
-    print->setEnabled(!printerName.isEmpty());
-    QObject::connect(print, &QPushButton::clicked, dialog,
-                     [layout, printerName] { printReport(layout, printerName, 1); });
-    auto *pdf = new QPushButton(QObject::tr("Save as PDF"), dialog);
-    pdf->setObjectName(u"cmdSavePdf"_s);
-    QObject::connect(pdf, &QPushButton::clicked, dialog, [layout, dialog] {
-        const QString path = QFileDialog::getSaveFileName(
-            dialog, QObject::tr("Save as PDF"), layout.name + u".pdf"_s, u"PDF (*.pdf)"_s);
-        if (!path.isEmpty())
-            writePdf(layout, path);
-    });
-    auto *close = new QPushButton(QObject::tr("Close"), dialog);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(print);
-    buttons->addWidget(pdf);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    auto *layoutBox = new QVBoxLayout(dialog);
-    layoutBox->addLayout(buttons);
-    layoutBox->addWidget(view, 1);
-    dialog->resize(900, 1000);
-    dialog->show();
+    auto *preview = new ReportPreview(layout, printerName, parent);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
 }
 
 } // namespace vireo::report

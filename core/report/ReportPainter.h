@@ -17,7 +17,7 @@ void paintReport(QPagedPaintDevice &device, const ReportLayout &layout);
 void writePdf(const ReportLayout &layout, const QString &path);
 // Prints the report on the named printer in `copies` copies.
 void printReport(const ReportLayout &layout, const QString &printerName, int copies);
-// Shows the report in a preview window with "Print" and "Save as PDF".
+// Shows the report in its preview window (ReportPreview), deleted when closed.
 void previewReport(const ReportLayout &layout, const QString &printerName, QWidget *parent);
 
 } // namespace vireo::report

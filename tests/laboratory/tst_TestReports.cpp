@@ -26,6 +26,7 @@ private slots:
     void init();
     void cleanup();
     void theCombinedReportOfAllFourKinds();
+    void aLongTestListHasItsOwnBoxBesideTheBarCode();
     void kindReportsLeaveOutBlankAndUnprintedRows();
     void printCountsAndNewOnly();
     void theDeliveryTimeIsStampedOnThePrintedInvoiceOnly();
@@ -110,6 +111,34 @@ void tst_TestReports::theCombinedReportOfAllFourKinds()
     QVERIFY(!m_reports->combinedReport(99, false));
     // The combined report counts no print.
     QCOMPARE(db().scalar(u"SELECT SUM(Prints) FROM LabTest"_s)->toInt(), 0);
+}
+
+void tst_TestReports::aLongTestListHasItsOwnBoxBesideTheBarCode()
+{
+    TestCatalogue catalogue(db());
+    QStringList codes {u"CBC"_s, u"LFT"_s};
+    for (int i = 1; i <= 12; ++i) {
+        const QString code = u"E%1"_s.arg(i, 2, 10, QLatin1Char('0'));
+        catalogue.saveSingleLineTest(
+            {code, u"Serum Electrolytes %1"_s.arg(i), Decimal::fromInt(100), TestKind::C, 2, 0},
+            {u"mmol/l"_s, u"."_s, u"135-145"_s});
+        codes << code;
+    }
+    const qint64 invoice = order(u"AYESHA"_s, codes);
+    m_reports->stampDelivery(invoice, QTime(11, 45, 0));
+    const auto report = m_reports->combinedReport(invoice, false);
+    QVERIFY(report);
+    compareWithGolden(*report, u"rptJointRep2-long.txt"_s);
+    const QList<report::LaidItem> &items = report->pages.value(0).items;
+    const auto named = [&items](const QString &name) {
+        const auto found = std::find_if(items.begin(), items.end(),
+            [&name](const report::LaidItem &item) { return item.name == name; });
+        return found == items.end() ? QRectF() : found->rect;
+    };
+    const QRectF list = named(u"lblReqTests"_s);
+    QVERIFY(!list.isEmpty());
+    for (const QString &other : {u"Barcode"_s, u"lblMRNo"_s, u"lblReferredBy"_s})
+        QVERIFY2(!list.intersects(named(other)), qPrintable(other));
 }
 
 void tst_TestReports::kindReportsLeaveOutBlankAndUnprintedRows()

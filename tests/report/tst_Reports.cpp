@@ -5,10 +5,16 @@
 #include "report/Barcode.h"
 #include "report/ReportLayout.h"
 #include "report/ReportPainter.h"
+#include "report/ReportPreview.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +35,10 @@ private slots:
     void hiddenAndRenamedLabels();
     void pdfShowsHeadingTotalsAndEveryLine();
     void code39HasStartAndStopCharacters();
+    void pdfTextKeepsLetterPairsAsLetters();
+    void aLongTestListWrapsInsideItsOwnBox();
+    void previewZoomsAndTurnsPagesWithTheKeys();
+    void previewDrawsRightToLeftTextAsThePdfDoes();
     void formats_data();
     void formats();
     void spreadsheetHoldsHeadersAndNumbers();
@@ -43,6 +53,9 @@ private:
     static ReportData receiptData();
     static ReportContext clinicHeading();
     static QString pdfText(const ReportLayout &layout);
+    static ReportLayout oneLabel(const QString &text, const QRectF &rect, double fontSize);
+    // The x positions in `box` where `image` has ink (a pixel darker than mid grey).
+    static QList<int> inkedColumns(const QImage &image, const QRect &box);
 };
 
 ReportData tst_Reports::groupedData()
@@ -117,6 +130,36 @@ QString tst_Reports::pdfText(const ReportLayout &layout)
     if (!text.waitForFinished(30000) || text.exitCode() != 0)
         return {};
     return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+ReportLayout tst_Reports::oneLabel(const QString &text, const QRectF &rect, double fontSize)
+{
+    ReportLayout layout;
+    layout.name = u"label"_s;
+    layout.title = u"Label"_s;
+    layout.page.size = u"Roll80"_s;
+    layout.pageHeightMm = rect.bottom() + 5;
+    LaidItem label;
+    label.rect = rect;
+    label.text = text;
+    label.fontSize = fontSize;
+    layout.pages = {LaidPage {{label}}};
+    return layout;
+}
+
+QList<int> tst_Reports::inkedColumns(const QImage &image, const QRect &box)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QList<int> columns;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            if (qGray(grey.pixel(x, y)) < 128) {
+                columns << x;
+                break;
+            }
+        }
+    }
+    return columns;
 }
 
 void tst_Reports::groupedReportOverThreePages()
@@ -203,6 +246,163 @@ void tst_Reports::code39HasStartAndStopCharacters()
         QVERIFY(QRectF(0, 0, 60.001, 9.001).contains(bar));
     QVERIFY(code39Bars(QString(), QRectF(0, 0, 10, 10)).isEmpty());
     QVERIFY(code39Bars(u"ab\u00e9"_s, QRectF(0, 0, 10, 10)).isEmpty());
+}
+
+void tst_Reports::pdfTextKeepsLetterPairsAsLetters()
+{
+    // "fl" and "fi" stay two letters in the PDF's text, so a search for "fl" finds the unit.
+    const QString text =
+        pdfText(oneLabel(u"MCV 88 fl, fluid film, filtered"_s, QRectF(5, 5, 70, 8), 10));
+    QVERIFY2(text.contains(u"MCV 88 fl, fluid film, filtered"_s), qPrintable(text));
+    for (char16_t ligature : {u'\uFB01', u'\uFB02'})
+        QVERIFY(!text.contains(QChar(ligature)));
+}
+
+void tst_Reports::aLongTestListWrapsInsideItsOwnBox()
+{
+    QStringList tests;
+    for (int i = 1; i <= 24; ++i)
+        tests << u"Serum Electrolyte Panel %1"_s.arg(i);
+    ReportContext context;
+    context.labelTexts.insert(u"lblReqTests"_s, tests.join(u", "_s));
+    context.labelTexts.insert(u"Barcode"_s, u"202612-00001"_s);
+    const ReportLayout layout =
+        layoutReport(ReportDefinition::load(u"rptJointRep2"_s), ReportData(), context);
+    const QList<LaidItem> items = layout.pages.value(0).items;
+    const auto list = std::find_if(
+        items.begin(), items.end(), [](const LaidItem &i) { return i.name == u"lblReqTests"_s; });
+    QVERIFY(list != items.end());
+    // The list's box overlaps no other item of the heading: not the bar code, not "MRNo:".
+    for (const LaidItem &other : items) {
+        if (other.name != list->name && other.kind != ItemKind::Line)
+            QVERIFY2(!other.rect.intersects(list->rect), qPrintable(other.name + other.text));
+    }
+    // Painted, the list keeps inside its box, however long it is.
+    constexpr double dotsPerMm = 8;
+    ReportLayout alone = layout;
+    alone.pages = {LaidPage {{*list}}};
+    QImage page(qRound(layout.page.widthMm() * dotsPerMm), qRound(layout.pageHeightMm * dotsPerMm),
+        QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    paintPage(painter, alone, 0, dotsPerMm);
+    painter.end();
+    const QRect box = QRectF(list->rect.topLeft() * dotsPerMm, list->rect.size() * dotsPerMm)
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1);
+    QVERIFY(!inkedColumns(page, box).isEmpty());
+    QCOMPARE(inkedColumns(page, page.rect().adjusted(0, 0, 0, -(page.height() - box.top()))),
+        QList<int> {}); // nothing above the box ...
+    QCOMPARE(inkedColumns(page, page.rect().adjusted(0, box.bottom() + 1, 0, 0)),
+        QList<int> {}); // ... nothing below it ...
+    QCOMPARE(inkedColumns(
+                 page, QRect(box.right() + 1, 0, page.width() - box.right() - 1, page.height())),
+        QList<int> {}); // ... and nothing beside it, where the bar code is.
+}
+
+void tst_Reports::previewZoomsAndTurnsPagesWithTheKeys()
+{
+    const ReportLayout layout =
+        layoutReport(fixture(u"grouped.json"_s), groupedData(), clinicHeading());
+    QCOMPARE(layout.pages.size(), 3);
+    ReportPreview preview(layout, QString(), nullptr);
+    preview.show();
+    QApplication::setActiveWindow(&preview);
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    const QList<std::pair<const char *, QString>> commands {{"cmdPrint", u"Print"_s},
+        {"cmdSavePdf", u"Save as PDF"_s}, {"cmdZoomIn", u"Zoom In"_s},
+        {"cmdZoomOut", u"Zoom Out"_s}, {"cmdFitWidth", u"Fit Width"_s},
+        {"cmdFitPage", u"Fit Page"_s}, {"cmdPreviousPage", u"Previous Page"_s},
+        {"cmdNextPage", u"Next Page"_s}, {"cmdClose", u"Close"_s}};
+    for (const auto &[name, caption] : commands) {
+        auto *button = preview.findChild<QPushButton *>(QLatin1StringView(name));
+        QVERIFY2(button, name);
+        QCOMPARE(button->text(), caption);
+    }
+    QVERIFY(!preview.findChild<QPushButton *>(u"cmdPrint"_s)->isEnabled()); // no printer
+
+    // It opens on the first page, as wide as the window.
+    const QWidget *viewport = preview.findChild<QScrollArea *>()->viewport();
+    auto *pageLabel = preview.findChild<QLabel *>(u"lblPage"_s);
+    QCOMPARE(pageLabel->text(), u"Page 1 of 3"_s);
+    const double fitted = preview.dotsPerMm();
+    QVERIFY(preview.shownPage().width() <= viewport->width());
+    QVERIFY(preview.shownPage().width() > viewport->width() * 0.9);
+
+    QTest::keyClick(&preview, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(preview.dotsPerMm(), fitted * 1.25);
+    QTest::keyClick(&preview, Qt::Key_Equal, Qt::ControlModifier); // "+" without Shift
+    QCOMPARE(preview.dotsPerMm(), fitted * 1.25 * 1.25);
+    QCOMPARE(preview.shownPage().width(), qRound(layout.page.widthMm() * preview.dotsPerMm()));
+    QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(preview.dotsPerMm(), fitted);
+
+    // Page Down and Page Up turn the pages and stop at either end.
+    const QList<std::pair<Qt::Key, int>> turns {{Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3},
+        {Qt::Key_PageDown, 3}, {Qt::Key_PageUp, 2}, {Qt::Key_PageUp, 1}, {Qt::Key_PageUp, 1}};
+    for (const auto &[key, shown] : turns) {
+        QTest::keyClick(&preview, key);
+        QCOMPARE(preview.currentPage(), shown - 1);
+        QCOMPARE(pageLabel->text(), u"Page %1 of 3"_s.arg(shown));
+    }
+    preview.findChild<QPushButton *>(u"cmdNextPage"_s)->click();
+    QCOMPARE(preview.currentPage(), 1);
+    preview.findChild<QPushButton *>(u"cmdPreviousPage"_s)->click();
+    QCOMPARE(preview.currentPage(), 0);
+
+    // The whole page fits the window; then the width again.
+    preview.findChild<QPushButton *>(u"cmdFitPage"_s)->click();
+    QVERIFY(preview.shownPage().height() <= viewport->height());
+    QVERIFY(preview.dotsPerMm() < fitted);
+    preview.findChild<QPushButton *>(u"cmdFitWidth"_s)->click();
+    QCOMPARE(preview.dotsPerMm(), fitted);
+    preview.findChild<QPushButton *>(u"cmdZoomIn"_s)->click();
+    QCOMPARE(preview.dotsPerMm(), fitted * 1.25);
+    preview.findChild<QPushButton *>(u"cmdZoomOut"_s)->click();
+    QCOMPARE(preview.dotsPerMm(), fitted);
+}
+
+void tst_Reports::previewDrawsRightToLeftTextAsThePdfDoes()
+{
+    // An Urdu address with a comma and spaces between its right-to-left words.
+    const QRectF box(5, 4, 70, 8);
+    const ReportLayout layout = oneLabel(u"\u0645\u06A9\u0627\u0646 12, \u06AF\u0644\u06CC 4, "
+                                         "\u0644\u0627\u06C1\u0648\u0631"_s,
+        box, 12);
+    constexpr int dpi = 300;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"address.pdf"_s);
+    writePdf(layout, pdf);
+    QProcess render;
+    render.start(u"pdftoppm"_s,
+        {u"-r"_s, QString::number(dpi), u"-gray"_s, u"-png"_s, u"-singlefile"_s, pdf,
+            dir.filePath(u"address"_s)});
+    QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+    const QImage printed(dir.filePath(u"address.png"_s));
+    QVERIFY(!printed.isNull());
+
+    ReportPreview preview(layout, QString(), nullptr);
+    preview.setDotsPerMm(dpi / 25.4);
+    const QImage shown = preview.shownPage();
+
+    const double dotsPerMm = dpi / 25.4;
+    const QRect pixels = QRectF(box.topLeft() * dotsPerMm, box.size() * dotsPerMm).toAlignedRect();
+    const QList<int> onPaper = inkedColumns(printed, pixels);
+    const QList<int> onScreen = inkedColumns(shown, pixels);
+    QVERIFY(!onPaper.isEmpty());
+    QVERIFY(!onScreen.isEmpty());
+    // The words, the comma and the spaces sit where the PDF has them, give or take the
+    // rasterisers' edges (a quarter of a millimetre).
+    QVERIFY2(std::abs(onPaper.first() - onScreen.first()) <= 3,
+        qPrintable(u"%1 %2"_s.arg(onPaper.first()).arg(onScreen.first())));
+    QVERIFY2(std::abs(onPaper.last() - onScreen.last()) <= 3,
+        qPrintable(u"%1 %2"_s.arg(onPaper.last()).arg(onScreen.last())));
+    const QSet<int> paper(onPaper.begin(), onPaper.end());
+    const QSet<int> screen(onScreen.begin(), onScreen.end());
+    const qsizetype differing = (paper - screen).size() + (screen - paper).size();
+    QVERIFY2(differing * 10 <= (paper | screen).size(),
+        qPrintable(u"%1 of %2 columns differ"_s.arg(differing).arg((paper | screen).size())));
 }
 
 void tst_Reports::formats_data()
