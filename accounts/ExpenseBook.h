@@ -47,6 +47,10 @@ QStringList expenseReportHeadings(
 
 // Saves an expense head (code typed by the user); an existing code is renamed.
 void saveExpenseHead(Database &db, qint64 code, const QString &name);
+// Asked before a head typed as new renames the head that has its code: %1 the code, %2 the
+// stored name, %3 the typed one.
+inline const QString HeadInUseText = QStringLiteral(
+    "The head code %1 is already used for \"%2\". Do you want to rename it to \"%3\"?");
 
 enum class ChargeKind { XRay = 1, SpecialDiagnostics = 2, GeneralCharges = 3 };
 QString chargeKindTitle(ChargeKind kind); // "X-RAY LIST", "Special Diagnostics", "General Expenses"

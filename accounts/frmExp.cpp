@@ -335,8 +335,11 @@ void frmExp::deleteCurrent()
         return;
     runCommand([this] {
         Database &db = SharedConnection();
+        // Only an expense loaded on the screen: after "Clear" the number shown is a preview,
+        // which another workstation's new expense may have taken meanwhile.
         const qint64 number = m_number->text().toLongLong();
-        if (CountRecords(db, u"Exp"_s, u"SNO = ?"_s, {number}) == 0)
+        if (!m_number->property("loaded").toBool() ||
+            CountRecords(db, u"Exp"_s, u"SNO = ?"_s, {number}) == 0)
             return;
         if (!Messages::instance().confirm(u"Exp"_s, u"Are you sure to delete this record?"_s))
             return;
@@ -432,7 +435,16 @@ void frmExp::headCellChanged(int row, int)
         Messages::instance().critical(u"Exp"_s, tr("The head's code must be a number."));
         return;
     }
-    runCommand([&] { saveExpenseHead(SharedConnection(), headCode, name->text()); });
+    runCommand([&] {
+        Database &db = SharedConnection();
+        // The new row names a code that is in use: the head is renamed only when asked.
+        const auto existing = LookupValue(db, u"ExpHead"_s, u"HName"_s, u"EHd = ?"_s, {headCode});
+        if (isNew && existing.hasRow() &&
+            !Messages::instance().confirm(u"Exp"_s,
+                HeadInUseText.arg(headCode).arg(existing.get().toString(), name->text().trimmed())))
+            return;
+        saveExpenseHead(db, headCode, name->text());
+    });
     QMetaObject::invokeMethod(
         this,
         [this] {

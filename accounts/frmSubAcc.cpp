@@ -137,6 +137,7 @@ void frmSubAcc::clearFields()
     m_charges->setText(u"0"_s);
     m_default->setChecked(false);
     m_editing = false;
+    m_loadedId = -1;
     if (const auto k = kind())
         runCommand([this, k] {
             m_id->setText(QString::number(nextChargeHeadNumber(SharedConnection(), *k)));
@@ -153,6 +154,7 @@ void frmSubAcc::editRow(int row)
         Decimal::parse(m_list->item(row, 4)->text()).value_or(Decimal()).toString(0));
     m_default->setChecked(m_list->item(row, 5)->text() != u"0"_s);
     m_editing = true;
+    m_loadedId = m_id->text().toLongLong();
 }
 
 void frmSubAcc::save()
@@ -181,7 +183,8 @@ void frmSubAcc::save()
         const ChargeHead head {*k,
             m_editing ? std::optional<qint64>(m_id->text().toLongLong()) : std::nullopt,
             m_name->text(), *amount, m_default->isChecked()};
-        m_id->setText(QString::number(saveChargeHead(SharedConnection(), head)));
+        m_loadedId = saveChargeHead(SharedConnection(), head);
+        m_id->setText(QString::number(m_loadedId));
         m_editing = false;
         refreshList();
     });
@@ -200,8 +203,11 @@ void frmSubAcc::deleteHead()
         return;
     runCommand([&] {
         Database &db = SharedConnection();
+        // Only a head loaded on the screen (or saved from it): after "Clear" the number shown
+        // is a preview, which another workstation's new head may have taken meanwhile.
         const qint64 id = m_id->text().toLongLong();
-        if (CountRecords(db, u"SubAccounts"_s, u"AccTID = ? AND SNO = ?"_s, {int(*k), id}) == 0) {
+        if (m_loadedId != id ||
+            CountRecords(db, u"SubAccounts"_s, u"AccTID = ? AND SNO = ?"_s, {int(*k), id}) == 0) {
             messages.critical(u"Head"_s, u"Enter a valid Head  please"_s);
             return;
         }

@@ -41,6 +41,7 @@ private:
     QLineEdit *m_search;
     QTableWidget *m_list;
     bool m_editing = false;
+    qint64 m_loadedId = -1; // the head on the screen, loaded or saved; -1 for none
 };
 
 } // namespace vireo

@@ -11,6 +11,8 @@ bool runCommand(const std::function<void()> &command, const QString &title)
     try {
         command();
         return true;
+    } catch (const CommandRefused &refusal) {
+        Messages::instance().critical(refusal.title(), refusal.text());
     } catch (const DbError &error) {
         if (error.kind() != DbError::Kind::ConnectionLost)
             Messages::instance().critical(shownTitle, error.message());

@@ -138,4 +138,14 @@ void repairVisitSerials(Database &db)
         tail + u")"_s);
 }
 
+void createBillVersions(Database &db, bool ignoreErrors)
+{
+    const Dialect &d = db.dialect();
+    runStatements(db,
+        {u"ALTER TABLE PHistory ADD BillVer INTEGER NOT NULL DEFAULT 0"_s,
+            typed(d, u"ALTER TABLE PHistory ADD BillBy ${TEXT}"_s),
+            typed(d, u"ALTER TABLE PHistory ADD BillAt ${TEXT}"_s)},
+        ignoreErrors);
+}
+
 } // namespace vireo::schema

@@ -16,4 +16,8 @@ void createReceptionTables(Database &db, bool ignoreErrors = false);
 // the next registration would take again.
 void repairVisitSerials(Database &db);
 
+// Schema step 8: each visit's bill carries a version, the workstation that saved it last and
+// when ("yyyy-MM-dd HH:mm:ss"), so that a save can tell that another desk changed it.
+void createBillVersions(Database &db, bool ignoreErrors = false);
+
 } // namespace vireo::schema

@@ -187,6 +187,7 @@ void initDatabase(Database &db, const InitOptions &options)
     createReceptionTables(db);
     createLaboratoryTables(db);
     createLabOrderObjects(db);
+    createBillVersions(db);
     insertDeliveredRows(db, options);
     transaction.commit();
     // Outside the transaction: a view that cannot be made yet is left out on its own.

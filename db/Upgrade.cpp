@@ -355,6 +355,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 6, createLabOrderObjects);
     if (stamp >= 1 && stamp < 7)
         stepSeven(db);
+    if (stamp >= 1 && stamp < 8)
+        ownStep(db, 8, createBillVersions);
     if (stamp >= 1)
         stepD(db, context.printers);
     stepE(db);

@@ -952,9 +952,18 @@ void frmTestEntry::fillHeadingBoxes()
 {
     const auto [headings, values] = TestCatalogue::reportHeadingsQuery();
     runCommand([&] {
-        for (QComboBox *list : {m_reportHeading, m_lineHeading, m_testHeading})
+        for (QComboBox *list : {m_reportHeading, m_lineHeading, m_testHeading}) {
+            // The open test keeps its heading: a refilled list would otherwise show the
+            // first one, and the next "Save Test" would store that.
+            const QVariant chosen = list->currentData(ItemKeyRole);
+            const QSignalBlocker quiet(list);
             FillList(SharedConnection(), headings, values, list, true, false);
+            const int at = chosen.isValid() ? list->findData(chosen, ItemKeyRole) : -1;
+            if (at >= 0)
+                list->setCurrentIndex(at);
+        }
     });
+    fillHeadingTests();
 }
 
 void frmTestEntry::deleteReportHeading()
@@ -1005,11 +1014,18 @@ void frmTestEntry::moveTest(int step)
     const QString code = currentCodeOf(m_printOrder);
     if (code.isEmpty() || !checkRight({kLaboratory, Flag::RC}))
         return;
-    runCommand([&] { catalogue().moveTest(code, step); });
+    // The neighbour is the one the user sees: with a kind or a search chosen, tests between
+    // them in the whole catalogue keep their places.
+    const int row = m_printOrder->currentRow();
+    const int other = row + (step < 0 ? -1 : 1);
+    if (row < 0 || other < 0 || other >= m_printOrder->rowCount())
+        return;
+    const QString neighbour = gridText(m_printOrder, other, u"CODE"_s);
+    runCommand([&] { catalogue().swapTests(code, neighbour); });
     fillPrintOrder();
-    for (int row = 0; row < m_printOrder->rowCount(); ++row) {
-        if (gridText(m_printOrder, row, u"CODE"_s) == code)
-            m_printOrder->selectRow(row);
+    for (int at = 0; at < m_printOrder->rowCount(); ++at) {
+        if (gridText(m_printOrder, at, u"CODE"_s) == code)
+            m_printOrder->selectRow(at);
     }
 }
 

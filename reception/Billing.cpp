@@ -4,6 +4,8 @@
 #include "Tags.h"
 #include "db/Transaction.h"
 
+#include <QRegularExpression>
+
 namespace vireo {
 
 using namespace Qt::StringLiterals;
@@ -194,6 +196,29 @@ QList<LedgerRow> Billing::ledger(const QString &mrNumber)
             moneyOrZero(query.value(5)), moneyOrZero(query.value(6))});
     }
     return rows;
+}
+
+QString shownAmount(const Decimal &amount)
+{
+    QString text = amount.toString(4);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+std::optional<Decimal> typedDiscount(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return Decimal();
+    static const QRegularExpression plainNumber(u"^[0-9]+(\\.[0-9]+)?$"_s);
+    if (!plainNumber.match(trimmed).hasMatch())
+        return std::nullopt;
+    return Decimal::parse(trimmed);
 }
 
 Decimal Billing::balance(const QString &mrNumber)

@@ -88,4 +88,11 @@ private:
 
 inline const QString ExtraDiscountText = QStringLiteral("Extra Large Discount.");
 
+// An amount of a bill as stored: whole amounts without decimals ("500"), others with the
+// decimals they have ("0.5", "499.25"), so a grid never shows a rounded discount or net.
+QString shownAmount(const Decimal &amount);
+// A discount as typed in a grid cell: digits with an optional decimal part (empty is 0);
+// anything else is no discount.
+std::optional<Decimal> typedDiscount(const QString &text);
+
 } // namespace vireo

@@ -1,6 +1,7 @@
 #include "LabOrders.h"
 
 #include "Clock.h"
+#include "CommandRunner.h"
 #include "DataHelpers.h"
 #include "LabAlerts.h"
 #include "Tags.h"
@@ -10,7 +11,6 @@
 #include "report/ReportLauncher.h"
 
 #include <QLocale>
-#include <QSet>
 
 namespace vireo {
 
@@ -189,7 +189,7 @@ void LabOrders::clearLines()
     m_db.exec(u"DELETE FROM TempLabAcc WHERE CompN = ?"_s, {m_computer});
 }
 
-void LabOrders::reload(const QString &mrNumber, qint64 invoice)
+HeldLines LabOrders::reload(const QString &mrNumber, qint64 invoice)
 {
     Transaction transaction(m_db);
     clearLines();
@@ -209,48 +209,135 @@ void LabOrders::reload(const QString &mrNumber, qint64 invoice)
             row << postings.value(c);
         rows << row;
     }
+    HeldLines held;
     qint64 serial = 0;
     for (const QVariantList &row : std::as_const(rows)) {
         const QString specimen = row[10].toString().isEmpty() ? u"."_s : row[10].toString();
+        // A posting stored before lines carried tags gets one now; its save matches it by code.
+        QString tag = row[9].toString().trimmed();
+        if (tag.isEmpty())
+            tag = NewTempTag(m_db, 15, u"PAccount"_s, u"TempLabAcc"_s);
+        held.insert(tag, row[1].toString());
         m_db.exec(u"INSERT INTO TempLabAcc (SNO, PRNO, ACTNo, Code, AccTitle, SecID, Price, Disc, "
                   "Net, CompN, TSNO, SnID, Prints, TmpRNDT, Specimen) "
                   "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
             {++serial, mrNumber, row[0], row[1], row[2], row[3], row[4], row[5], m_computer, row[6],
-                row[7], row[8], row[9], specimen});
+                row[7], row[8], tag, specimen});
     }
     transaction.commit();
+    return held;
 }
 
-qint64 LabOrders::save(const LabInvoiceOwner &owner, qint64 invoice)
+qint64 LabOrders::save(const LabInvoiceOwner &owner, qint64 invoice, HeldLines &held)
 {
     Transaction transaction(m_db);
     const QList<LabLine> onInvoice = lines(owner.mrNumber);
     const bool saved = isSavedInvoice(invoice, owner.mrNumber);
-    if (onInvoice.isEmpty()) {
-        if (saved) {
-            postLines(owner, invoice, onInvoice);
-            syncResultRows(invoice, onInvoice);
-            syncSpecimens(invoice, onInvoice);
+    if (!saved) {
+        // Nothing of an invoice that is not stored can be held.
+        held.clear();
+        if (onInvoice.isEmpty()) {
+            transaction.commit();
+            return invoice;
         }
-        transaction.commit();
-        return invoice;
-    }
-    // A number shown before saving was a preview: the invoice takes its number now.
-    if (!saved)
+        // A number shown before saving was a preview: the invoice takes its number now.
         invoice = allocateNumber(m_db, {u"Lab"_s, u"InvNo"_s, {}, {}}, [&](qint64 number) {
             m_db.exec(u"INSERT INTO Lab (InvNo, PRNo) VALUES (?, ?)"_s, {number, owner.mrNumber});
         });
+    } else {
+        // Two desks saving the same invoice take turns from here on.
+        m_db.exec(u"SELECT InvNo FROM Lab WHERE InvNo = ?"_s + m_db.dialect().forUpdateClause(),
+            {invoice});
+    }
+
+    HeldLines shown;
+    for (const LabLine &line : onInvoice)
+        shown.insert(line.tag, line.code);
+    HeldLines mine = held;
+    mine.insert(shown);
+    adoptUntagged(owner.mrNumber, invoice, mine);
+
+    // Held lines no longer shown are taken off, unless the laboratory has worked on them.
+    QStringList gone;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (!shown.contains(it.key()))
+            gone << it.key();
+    }
+    for (const QString &tag : std::as_const(gone)) {
+        const Decimal results = SumQueryValue(m_db,
+            u"SELECT SUM(TrackR) FROM LabTest WHERE InvNo = ? AND TmpRNDT = ?"_s, {invoice, tag});
+        if (results > Decimal()) {
+            const QString name = LookupValue(m_db, u"PAccount"_s, u"Details"_s,
+                u"PRNo = ? AND LOC = 3 AND LabNo = ? AND TmpRNDT = ?"_s,
+                {owner.mrNumber, invoice, tag})
+                                     .valueOr(held.value(tag))
+                                     .toString();
+            throw CommandRefused(u"Delete"_s, ResultEnteredOfText.arg(name));
+        }
+    }
+    takeOff(owner.mrNumber, invoice, gone);
+
     settleAlerts(invoice, onInvoice);
     postLines(owner, invoice, onInvoice);
-    writeInvoiceRow(owner, invoice, onInvoice);
+    writeInvoiceRow(owner, invoice, !saved);
     syncResultRows(invoice, onInvoice);
-    syncSpecimens(invoice, onInvoice);
+    syncSpecimens(invoice, onInvoice, gone);
     transaction.commit();
+    held = shown;
     return invoice;
 }
 
-// The invoice's alerts are now saved ones; an alert of a test taken off again goes. Other
-// invoices' alerts belong to other counters' work and stay.
+// Postings and result rows stored before lines carried tags take the tag of the held line
+// of their test, one line each in the order they were stored.
+void LabOrders::adoptUntagged(const QString &mrNumber, qint64 invoice, const HeldLines &lines)
+{
+    const QString untagged = u"(TmpRNDT IS NULL OR TmpRNDT = '')"_s;
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        if (HasRowsWhere(m_db, u"PAccount"_s, u"SNO"_s,
+                u"PRNo = ? AND LOC = 3 AND LabNo = ? AND TmpRNDT = ?"_s,
+                {mrNumber, invoice, it.key()}))
+            continue;
+        QSqlQuery posting = m_db.exec(u"SELECT SNO, RefNo FROM PAccount WHERE PRNo = ? AND "
+                                      "LOC = 3 AND LabNo = ? AND Code = ? AND "_s +
+                untagged + u" ORDER BY SNO"_s,
+            {mrNumber, invoice, it.value()});
+        if (!posting.next())
+            continue;
+        const qint64 sno = posting.value(0).toLongLong();
+        const QVariant serial = posting.value(1);
+        posting.finish();
+        m_db.exec(u"UPDATE PAccount SET TmpRNDT = ? WHERE SNO = ?"_s, {it.key(), sno});
+        // The result rows of that line carry its line number; failing that, the first ones of
+        // the test that have no tag.
+        qint64 line = serial.toLongLong();
+        if (!HasRowsWhere(m_db, u"LabTest"_s, u"InvNo"_s,
+                u"InvNo = ? AND Code = ? AND SNO = ? AND "_s + untagged,
+                {invoice, it.value(), line})) {
+            QSqlQuery first = m_db.exec(
+                u"SELECT MIN(SNO) FROM LabTest WHERE InvNo = ? AND Code = ? AND "_s + untagged,
+                {invoice, it.value()});
+            line = first.next() ? first.value(0).toLongLong() : 0;
+        }
+        m_db.exec(
+            u"UPDATE LabTest SET TmpRNDT = ? WHERE InvNo = ? AND Code = ? AND SNO = ? AND "_s +
+                untagged,
+            {it.key(), invoice, it.value(), line});
+    }
+}
+
+// The postings and result rows of lines taken off.
+void LabOrders::takeOff(const QString &mrNumber, qint64 invoice, const QStringList &tags)
+{
+    for (const QString &tag : tags) {
+        m_db.exec(u"DELETE FROM PAccount WHERE PRNo = ? AND LOC = 3 AND LabNo = ? AND "
+                  "TmpRNDT = ?"_s,
+            {mrNumber, invoice, tag});
+        m_db.exec(u"DELETE FROM LabTest WHERE InvNo = ? AND TmpRNDT = ?"_s, {invoice, tag});
+    }
+}
+
+// The alerts of the tests shown are now saved ones; an unsaved alert of a test no longer on
+// the invoice goes. Other invoices' alerts belong to other counters' work and stay.
 void LabOrders::settleAlerts(qint64 invoice, const QList<LabLine> &lines)
 {
     QStringList codes;
@@ -259,87 +346,82 @@ void LabOrders::settleAlerts(qint64 invoice, const QList<LabLine> &lines)
     QVariantList values {invoice};
     for (const QString &code : std::as_const(codes))
         values << code;
-    m_db.exec(u"DELETE FROM TestAlert WHERE InvNo = ? AND "_s + notAmong(u"Code"_s, codes.size()),
+    m_db.exec(u"DELETE FROM TestAlert WHERE InvNo = ? AND Sav = 0 AND "_s +
+            notAmong(u"Code"_s, codes.size()) +
+            u" AND NOT EXISTS (SELECT 1 FROM PAccount WHERE PAccount.LOC = 3 AND "
+            "PAccount.LabNo = TestAlert.InvNo AND PAccount.Code = TestAlert.Code)"_s,
         values);
     m_db.exec(u"UPDATE TestAlert SET Sav = 1 WHERE InvNo = ?"_s, {invoice});
 }
 
-// One posting per line, found again by its tag; postings of lines taken off go.
+// One posting per line, found again by its tag. A posting whose amounts did not change keeps
+// its date and who wrote it, so a re-save does not move earlier revenue to today.
 void LabOrders::postLines(const LabInvoiceOwner &owner, qint64 invoice, const QList<LabLine> &lines)
 {
-    QSet<QString> kept;
-    for (const LabLine &line : lines)
-        kept.insert(line.tag);
-    QSqlQuery postings =
-        m_db.exec(u"SELECT SNO, TmpRNDT FROM PAccount WHERE PRNo = ? AND LOC = 3 AND LabNo = ?"_s,
-            {owner.mrNumber, invoice});
-    QList<qint64> removed;
-    while (postings.next()) {
-        if (!kept.contains(postings.value(1).toString()))
-            removed << postings.value(0).toLongLong();
-    }
-    for (qint64 sno : std::as_const(removed))
-        m_db.exec(u"DELETE FROM PAccount WHERE SNO = ?"_s, {sno});
-
     const QDate today = owner.now.date();
     const QString posting = u"PRNo = ? AND ACTNo = ? AND LOC = 3 AND TmpRNDT = ?"_s;
     for (const LabLine &line : lines) {
         const QVariantList key {owner.mrNumber, LabTestAccount, line.tag};
-        const QVariantList values {invoice, today, storedMoney(line.price),
-            storedMoney(line.discount), storedMoney(line.net), storedMoney(line.net), line.code,
-            m_computer, owner.user, line.serial, owner.consultant, line.session, line.prints};
-        if (HasRowsWhere(m_db, u"PAccount"_s, u"SNO"_s, posting, key))
-            m_db.exec(u"UPDATE PAccount SET LabNo = ?, Dat = ?, Amount = ?, Disc = ?, "
-                      "AmountIn = ?, AmtRec = ?, Code = ?, CompN = ?, UID = ?, RefNo = ?, "
-                      "DID = ?, SnId = ?, Prints = ? WHERE "_s +
-                    posting,
-                values + key);
-        else
+        QSqlQuery stored = m_db.exec(
+            u"SELECT Amount, Disc, AmountIn, Code, LabNo FROM PAccount WHERE "_s + posting, key);
+        if (!stored.next()) {
+            const QVariantList values {invoice, today, storedMoney(line.price),
+                storedMoney(line.discount), storedMoney(line.net), storedMoney(line.net), line.code,
+                m_computer, owner.user, line.serial, owner.consultant, line.session, line.prints};
             m_db.exec(u"INSERT INTO PAccount (LabNo, Dat, Amount, Disc, AmountIn, AmtRec, Code, "
                       "CompN, UID, RefNo, DID, SnId, Prints, PRNo, ACTNo, TmpRNDT, LOC, "
                       "Details, RNDT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 3, "
                       "?, ?)"_s,
                 values + key + QVariantList {line.title, owner.labTag});
+            continue;
+        }
+        const bool unchanged = Decimal::fromVariant(stored.value(0)) == line.price &&
+            Decimal::fromVariant(stored.value(1)) == line.discount &&
+            Decimal::fromVariant(stored.value(2)) == line.net &&
+            stored.value(3).toString() == line.code && stored.value(4).toLongLong() == invoice;
+        stored.finish();
+        // The line number may have moved when another line was taken off.
+        if (unchanged)
+            m_db.exec(u"UPDATE PAccount SET RefNo = ? WHERE "_s + posting,
+                QVariantList {line.serial} + key);
+        else
+            m_db.exec(u"UPDATE PAccount SET LabNo = ?, Dat = ?, Amount = ?, Disc = ?, "
+                      "AmountIn = ?, AmtRec = ?, Code = ?, CompN = ?, UID = ?, RefNo = ?, "
+                      "DID = ?, SnId = ? WHERE "_s +
+                    posting,
+                QVariantList {invoice, today, storedMoney(line.price), storedMoney(line.discount),
+                    storedMoney(line.net), storedMoney(line.net), line.code, m_computer, owner.user,
+                    line.serial, owner.consultant, line.session} +
+                    key);
     }
 }
 
-// The invoice's own row, with the totals of its lines.
-void LabOrders::writeInvoiceRow(
-    const LabInvoiceOwner &owner, qint64 invoice, const QList<LabLine> &lines)
+// The invoice's own row, with the totals of all its postings (other desks' lines included).
+// A stored invoice keeps its date, time and the laboratory's entered flag.
+void LabOrders::writeInvoiceRow(const LabInvoiceOwner &owner, qint64 invoice, bool isNew)
 {
-    Decimal billed, discount, net;
-    for (const LabLine &line : lines) {
-        billed += line.price;
-        discount += line.discount;
-        net += line.net;
-    }
-    m_db.exec(u"UPDATE Lab SET PRNo = ?, Specimen = '..', Dat = ?, STime = ?, DID = ?, "
-              "DelDat = ?, BillT = ?, Disc = ?, Rec = ?, Bal = 0, CompN = ?, EDT = 0, UID = ?, "
-              "isDnr = 0, DispName = ? WHERE InvNo = ?"_s,
-        {owner.mrNumber, owner.now.date(), owner.now.toString(u"HH:mm:ss"_s), owner.consultant,
-            owner.now.date(), storedMoney(billed), storedMoney(discount), storedMoney(net),
-            m_computer, owner.user, owner.patientName, invoice});
+    QSqlQuery sums = m_db.exec(u"SELECT SUM(Amount), SUM(Disc), SUM(AmountIn) FROM PAccount "
+                               "WHERE PRNo = ? AND LOC = 3 AND LabNo = ?"_s,
+        {owner.mrNumber, invoice});
+    sums.next();
+    const Decimal billed = moneyOrZero(sums.value(0));
+    const Decimal discount = moneyOrZero(sums.value(1));
+    const Decimal net = moneyOrZero(sums.value(2));
+    sums.finish();
+    if (isNew)
+        m_db.exec(u"UPDATE Lab SET Dat = ?, STime = ?, DelDat = ?, EDT = 0 WHERE InvNo = ?"_s,
+            {owner.now.date(), owner.now.toString(u"HH:mm:ss"_s), owner.now.date(), invoice});
+    m_db.exec(u"UPDATE Lab SET PRNo = ?, Specimen = '..', DID = ?, BillT = ?, Disc = ?, Rec = ?, "
+              "Bal = 0, CompN = ?, UID = ?, isDnr = 0, DispName = ? WHERE InvNo = ?"_s,
+        {owner.mrNumber, owner.consultant, storedMoney(billed), storedMoney(discount),
+            storedMoney(net), m_computer, owner.user, owner.patientName, invoice});
 }
 
 // Result rows: one per parameter of each ordered test, made when the test is first saved on
-// the invoice and kept from then on with whatever the laboratory wrote in them. Rows of
-// tests taken off go. Rows stored before lines carried their tag are matched by line and code.
+// the invoice and kept from then on with whatever the laboratory wrote in them. Rows of lines
+// taken off went with their postings; rows of other desks' lines are not touched.
 void LabOrders::syncResultRows(qint64 invoice, const QList<LabLine> &lines)
 {
-    QStringList tags;
-    for (const LabLine &line : lines) {
-        m_db.exec(u"UPDATE LabTest SET TmpRNDT = ? WHERE InvNo = ? AND TmpRNDT IS NULL AND "
-                  "SNO = ? AND Code = ?"_s,
-            {line.tag, invoice, line.serial, line.code});
-        tags << line.tag;
-    }
-    QVariantList values {invoice};
-    for (const QString &tag : std::as_const(tags))
-        values << tag;
-    m_db.exec(u"DELETE FROM LabTest WHERE InvNo = ? AND (TmpRNDT IS NULL OR "_s +
-            notAmong(u"TmpRNDT"_s, tags.size()) + u")"_s,
-        values);
-
     qint64 running = NextNumberWhere(m_db, u"LabTest"_s, u"RnSNO"_s, u"InvNo = ?"_s, {invoice});
     for (const LabLine &line : lines) {
         if (CountRecords(m_db, u"LabTest"_s, u"InvNo = ? AND TmpRNDT = ?"_s, {invoice, line.tag}) >
@@ -367,10 +449,10 @@ void LabOrders::syncResultRows(qint64 invoice, const QList<LabLine> &lines)
     }
 }
 
-// One specimen per test code of the invoice.
-void LabOrders::syncSpecimens(qint64 invoice, const QList<LabLine> &lines)
+// One specimen per test code of the invoice; the specimen of a test goes when no line of the
+// invoice orders that test any more.
+void LabOrders::syncSpecimens(qint64 invoice, const QList<LabLine> &lines, const QStringList &gone)
 {
-    QStringList codes;
     for (const LabLine &line : lines) {
         if (CountRecords(
                 m_db, u"TestSpecimen"_s, u"InvNo = ? AND Code = ?"_s, {invoice, line.code}) == 0)
@@ -379,14 +461,13 @@ void LabOrders::syncSpecimens(qint64 invoice, const QList<LabLine> &lines)
         else
             m_db.exec(u"UPDATE TestSpecimen SET Specimen = ? WHERE InvNo = ? AND Code = ?"_s,
                 {line.specimen, invoice, line.code});
-        codes << line.code;
     }
-    QVariantList values {invoice};
-    for (const QString &code : std::as_const(codes))
-        values << code;
-    m_db.exec(
-        u"DELETE FROM TestSpecimen WHERE InvNo = ? AND "_s + notAmong(u"Code"_s, codes.size()),
-        values);
+    if (gone.isEmpty())
+        return;
+    m_db.exec(u"DELETE FROM TestSpecimen WHERE InvNo = ? AND NOT EXISTS (SELECT 1 FROM PAccount "
+              "WHERE PAccount.LOC = 3 AND PAccount.LabNo = TestSpecimen.InvNo AND "
+              "PAccount.Code = TestSpecimen.Code)"_s,
+        {invoice});
 }
 
 std::optional<report::ReportLayout> LabOrders::testsSlip(const QString &mrNumber, qint64 invoice,

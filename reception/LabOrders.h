@@ -6,6 +6,7 @@
 #include "report/ReportLayout.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <optional>
 
 // Laboratory tests ordered for a visit at reception. The tests of a lab invoice are kept in
@@ -62,6 +63,11 @@ struct LabInvoiceOwner
 
 enum class AddRefusal { UnknownTest, DiscountTooLarge };
 
+// The lines of a stored invoice that a screen holds (loaded, or saved by itself): line tag to
+// test code. A save takes off only held lines that are no longer shown; lines another desk
+// added meanwhile are not the screen's to remove.
+using HeldLines = QHash<QString, QString>;
+
 class LabOrders
 {
 public:
@@ -95,13 +101,22 @@ public:
     void deleteLine(const QString &mrNumber, const QString &tag);
     // Empties this workstation's lines for a new invoice.
     void clearLines();
-    // The lines of a saved invoice, from its postings.
-    void reload(const QString &mrNumber, qint64 invoice);
+    // The lines of a saved invoice, from its postings; returns them as held lines. A posting
+    // stored before lines carried tags gets a new tag here and is matched by its code at save.
+    HeldLines reload(const QString &mrNumber, qint64 invoice);
 
     // Saves the invoice shown as `invoice` and returns the number it is stored under (a new
-    // invoice takes its number now). With no lines, the invoice's postings and result rows
-    // go and its row stays.
-    qint64 save(const LabInvoiceOwner &owner, qint64 invoice);
+    // invoice takes its number now). Only lines this screen holds or added are changed: a
+    // held line no longer shown goes with its result rows, unless the laboratory has entered
+    // results for it (refused, naming the test). With no lines, the held postings and result
+    // rows go and the invoice row stays. `held` becomes the lines stored from this screen.
+    qint64 save(const LabInvoiceOwner &owner, qint64 invoice, HeldLines &held);
+    // The same for a caller that holds no stored lines: it only adds or changes lines.
+    qint64 save(const LabInvoiceOwner &owner, qint64 invoice)
+    {
+        HeldLines none;
+        return save(owner, invoice, none);
+    }
 
     // The tests slip of a saved invoice: all its lines or those with the given serials.
     // None when nothing matches.
@@ -111,10 +126,12 @@ public:
     void countSlipPrint(const QString &mrNumber, const QList<qint64> &serials);
 
 private:
+    void adoptUntagged(const QString &mrNumber, qint64 invoice, const HeldLines &lines);
+    void takeOff(const QString &mrNumber, qint64 invoice, const QStringList &tags);
     void postLines(const LabInvoiceOwner &owner, qint64 invoice, const QList<LabLine> &lines);
-    void writeInvoiceRow(const LabInvoiceOwner &owner, qint64 invoice, const QList<LabLine> &lines);
+    void writeInvoiceRow(const LabInvoiceOwner &owner, qint64 invoice, bool isNew);
     void syncResultRows(qint64 invoice, const QList<LabLine> &lines);
-    void syncSpecimens(qint64 invoice, const QList<LabLine> &lines);
+    void syncSpecimens(qint64 invoice, const QList<LabLine> &lines, const QStringList &gone);
     void settleAlerts(qint64 invoice, const QList<LabLine> &lines);
 
     Database &m_db;
@@ -125,5 +142,8 @@ inline const QString PreviousSessionText =
     QStringLiteral("Cannot delete record of previous session.");
 inline const QString ResultEnteredText =
     QStringLiteral("The test result is already entered. Cannot be deleted.");
+// A save that would take off a test the laboratory has results for; %1 is the test's name.
+inline const QString ResultEnteredOfText =
+    QStringLiteral("The test result of %1 is already entered. Cannot be deleted.");
 
 } // namespace vireo

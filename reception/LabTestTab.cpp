@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CommandRunner.h"
+#include "DiscountColumn.h"
 #include "KeyFilters.h"
 #include "Messages.h"
 #include "Rights.h"
@@ -95,6 +96,7 @@ void LabTestTab::build()
         QAbstractItemView::AnyKeyPressed);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    installDiscountColumn(m_grid, DiscountColumn);
 
     m_pickList = new QTableWidget(0, 3, this);
     m_pickList->setObjectName(u"grdPickTest"_s);
@@ -335,6 +337,7 @@ void LabTestTab::newInvoice()
         LabOrders lab = orders();
         showInvoice(lab.previewInvoice());
         lab.clearLines();
+        m_held.clear();
     });
     clearEntry();
     m_saved = false;
@@ -370,7 +373,7 @@ void LabTestTab::save()
         LabOrders lab = orders();
         const LabInvoiceOwner owner {m_visit.mrNumber, m_visit.consultant, currentUser().id,
             m_visit.labTag, m_visit.patientName, Clock::now()};
-        const qint64 invoice = lab.save(owner, invoiceNumber());
+        const qint64 invoice = lab.save(owner, invoiceNumber(), m_held);
         StatusLine::post(StatusLine::savedAt(tr("Lab invoice %1").arg(invoice)));
         showInvoice(invoice);
         m_saved = true;
@@ -432,7 +435,8 @@ void LabTestTab::refresh()
     for (int row = 0; row < lines.size(); ++row) {
         const LabLine &line = lines[row];
         const QStringList cells {QString::number(LabTestAccount), line.code, line.title,
-            line.specimen, line.price.toString(0), line.discount.toString(0), line.net.toString(0)};
+            line.specimen, shownAmount(line.price), shownAmount(line.discount),
+            shownAmount(line.net)};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             item->setData(TagRole, line.tag);
@@ -445,7 +449,7 @@ void LabTestTab::refresh()
         }
     }
     m_refreshing = false;
-    m_total->setText(total.toString(0));
+    m_total->setText(shownAmount(total));
     applyRights();
 }
 
@@ -453,9 +457,9 @@ void LabTestTab::discountEdited(QTableWidgetItem *item)
 {
     if (m_refreshing || item->column() != DiscountColumn)
         return;
-    const auto discount = Decimal::parse(item->text().isEmpty() ? u"0"_s : item->text());
+    const auto discount = typedDiscount(item->text());
     DiscountResult result = DiscountResult::OtherSession;
-    if (discount && *discount >= Decimal())
+    if (discount)
         runCommand([&] {
             result = orders().setDiscount(
                 m_visit.mrNumber, item->data(TagRole).toString(), *discount, m_visit.session);
@@ -503,6 +507,7 @@ qint64 LabTestTab::invoiceNumber() const
 void LabTestTab::clearVisit()
 {
     m_visit = {};
+    m_held.clear();
     runCommand([this] { showInvoice(orders().previewInvoice()); });
     m_invoices->clear();
     clearEntry();
@@ -513,11 +518,12 @@ void LabTestTab::clearVisit()
 void LabTestTab::loadVisit(const LabVisit &visit)
 {
     m_visit = visit;
+    m_held.clear();
     runCommand([this] {
         LabOrders lab = orders();
         const qint64 invoice = lab.latestInvoice(m_visit.mrNumber);
         if (invoice > 0)
-            lab.reload(m_visit.mrNumber, invoice);
+            m_held = lab.reload(m_visit.mrNumber, invoice);
         showInvoice(invoice > 0 ? invoice : lab.previewInvoice());
     });
     fillInvoiceList();
@@ -536,7 +542,8 @@ void LabTestTab::loadInvoice(qint64 invoice)
 {
     if (m_visit.mrNumber.isEmpty())
         return;
-    runCommand([this, invoice] { orders().reload(m_visit.mrNumber, invoice); });
+    m_held.clear();
+    runCommand([this, invoice] { m_held = orders().reload(m_visit.mrNumber, invoice); });
     showInvoice(invoice);
     m_saved = false;
     refresh();

@@ -95,6 +95,7 @@ private:
 
     LabVisit m_visit;
     bool m_saved = false;
+    HeldLines m_held; // the lines of the stored invoice this tab shows
     bool m_refreshing = false;
 };
 

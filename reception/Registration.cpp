@@ -1,6 +1,7 @@
 #include "Registration.h"
 
 #include "Clock.h"
+#include "CommandRunner.h"
 #include "DataHelpers.h"
 #include "ReceptionSchema.h"
 #include "VisitNumbers.h"
@@ -47,7 +48,21 @@ const QString kVisitColumns = u"Refby = ?, DID = ?, DepID = ?, BP = ?, PWeight =
                               "Remarks = ?, AttendantName = ?, AttRelation = ?, AttGender = ?, "
                               "AttAge = ?, AttContactNo = ?"_s;
 
+// When a save happened, as the bill's version stamp keeps it.
+QString savedAt()
+{
+    return Clock::now().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
 } // namespace
+
+ChangedElsewhere::ChangedElsewhere(const QString &workstation, const QString &when)
+    : CommandRefused(u"Changed"_s,
+          ChangedElsewhereText.arg(workstation,
+              QDateTime::fromString(when, u"yyyy-MM-dd HH:mm:ss"_s)
+                  .toString(u"dd/MM/yyyy HH:mm:ss"_s)))
+    , m_workstation(workstation)
+{ }
 
 PatientDetails withStoredDefaults(PatientDetails p)
 {
@@ -167,6 +182,11 @@ std::optional<Visit> Registration::loadVisit(qint64 serial, int direction)
         visit.details.attendantContact = row.value(22).toString();
         visit.details.attendantRelation = row.value(23).toString();
         visit.details.attendantGender = row.value(24).toString();
+        row.finish();
+        visit.billVersion =
+            LookupValue(m_db, u"PHistory"_s, u"BillVer"_s, u"SNO = ?"_s, {visit.serial})
+                .valueOr(0)
+                .toInt();
         return visit;
     }
     return std::nullopt;
@@ -184,6 +204,8 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
     Q_UNUSED(userId); // the visit row has no user column; the bill's postings carry it
     const PatientDetails patient = withStoredDefaults(patientIn);
     const VisitDetails visit = withStoredDefaults(visitIn);
+    if (visit.date > Clock::today())
+        throw CommandRefused(u"Date"_s, FutureVisitText);
     Transaction transaction(m_db);
 
     // A patient is changed only when the screen loaded it; otherwise a new one is added,
@@ -240,25 +262,66 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
     }
     // The rest of the document is saved once the visit holds its number: a refusal there is
     // not another workstation's number.
+    m_db.exec(u"UPDATE PHistory SET BillBy = ?, BillAt = ? WHERE SNO = ?"_s,
+        {m_computer, savedAt(), saved->serial});
     if (alsoSave)
         alsoSave(*saved);
     transaction.commit();
     return *saved;
 }
 
-void Registration::updateVisit(const Visit &visitIn, const std::function<void()> &alsoSave)
+bool Registration::mayChangeConsultant(qint64 serial, qint64 currentSession)
+{
+    // The session of the visit's fee posting; a visit without one counts as session 1.
+    const QVariant feeSession = LookupValue(
+        m_db, u"PAccount"_s, u"SnId"_s, u"RefNo = ? AND ACTNo = 113 AND LOC = 4"_s, {serial})
+                                    .valueOr(1);
+    return (feeSession.isNull() ? 1 : feeSession.toLongLong()) == currentSession;
+}
+
+int Registration::updateVisit(
+    const Visit &visitIn, qint64 currentSession, const std::function<void()> &alsoSave)
 {
     const PatientDetails patient = withStoredDefaults(visitIn.patient);
     const VisitDetails visit = withStoredDefaults(visitIn.details);
     Transaction transaction(m_db);
+    // The visit's row is held until the commit: two desks saving it take turns, and the
+    // second one sees the first one's version.
+    QSqlQuery stored = m_db.exec(u"SELECT DID, DepID, DSNo, RgDate, BillVer, BillBy, BillAt FROM "
+                                 "PHistory WHERE SNO = ?"_s +
+            m_db.dialect().forUpdateClause(),
+        {visitIn.serial});
+    if (!stored.next())
+        throw CommandRefused(u"Error"_s, VisitGoneText);
+    const qint64 consultant = stored.value(0).toLongLong();
+    const qint64 department = stored.value(1).toLongLong();
+    int token = stored.value(2).toInt();
+    const QDate day = StoredDate(stored.value(3));
+    if (stored.value(4).toInt() != visitIn.billVersion)
+        throw ChangedElsewhere(stored.value(5).toString(), stored.value(6).toString());
+    stored.finish();
+    const bool newConsultant = consultant != visit.consultantId;
+    if ((newConsultant || department != visit.departmentId) &&
+        !mayChangeConsultant(visitIn.serial, currentSession))
+        throw CommandRefused(u"Consultant"_s, EarlierSessionConsultantText);
     m_db.exec(u"UPDATE Patients SET PName = ?, Gender = ?, Address = ?, PContactNo = ?, "
               "BloodGroup = ?, Remarks = ?, CNIC = ? WHERE PID = ?"_s,
         patientValues(patient) + QVariantList {visitIn.patientId});
-    m_db.exec(u"UPDATE PHistory SET "_s + kVisitColumns + u" WHERE SNO = ?"_s,
-        visitValues(visit, patient.remarks) + QVariantList {visitIn.serial});
+    if (newConsultant) {
+        // The visit joins the new consultant's queue of its day: it takes his first free
+        // token, as a new visit would, while other counters wait for their numbers.
+        lockNumberSeries(m_db, u"PHistory"_s);
+        token = previewToken(visit.consultantId, day);
+        m_db.exec(u"UPDATE PHistory SET DSNo = ? WHERE SNO = ?"_s,
+            {token == 0 ? QVariant() : QVariant(token), visitIn.serial});
+    }
+    m_db.exec(u"UPDATE PHistory SET "_s + kVisitColumns +
+            u", BillVer = BillVer + 1, BillBy = ?, BillAt = ? WHERE SNO = ?"_s,
+        visitValues(visit, patient.remarks) + QVariantList {m_computer, savedAt(), visitIn.serial});
     if (alsoSave)
         alsoSave();
     transaction.commit();
+    return token;
 }
 
 std::optional<QString> Registration::deleteRefusal(qint64 serial)
@@ -267,7 +330,19 @@ std::optional<QString> Registration::deleteRefusal(qint64 serial)
         LookupValue(m_db, u"PHistory"_s, u"OPDEmerg"_s, u"SNO = ?"_s, {serial}).valueOr(0);
     if (emergency.toInt() == 1)
         return EmergencyVisitText;
+    if (hasOtherPostings(serial))
+        return OtherPostingsText;
     return std::nullopt;
+}
+
+// Postings that registration does not own (a pharmacy sale or return) under the visit's MR
+// number: deleting the visit would leave them to the next visit that takes the number.
+bool Registration::hasOtherPostings(qint64 serial)
+{
+    return HasRowsWhere(m_db, u"PAccount"_s, u"SNO"_s,
+        u"PRNo IN (SELECT PRNo FROM PHistory WHERE SNO = ?) AND (LOC IS NULL OR LOC NOT IN "
+        "(3, 4, 7, 17))"_s,
+        {serial});
 }
 
 void Registration::deleteVisit(qint64 serial)
@@ -278,7 +353,13 @@ void Registration::deleteVisit(qint64 serial)
         return;
     const QString prNo = row.value(0).toString();
     const qint64 pid = row.value(1).toLongLong();
+    row.finish();
+    // Checked again here: a sale may have been posted since the question was asked.
+    if (hasOtherPostings(serial))
+        throw CommandRefused(u"Delete"_s, OtherPostingsText);
     m_db.exec(u"DELETE FROM PAccount WHERE PRNo = ? AND LOC IN (3, 4, 7, 17)"_s, {prNo});
+    // The laboratory's alerts of the visit's tests go with them, saved or not.
+    m_db.exec(u"DELETE FROM TestAlert WHERE PRNo = ?"_s, {prNo});
     m_db.exec(u"DELETE FROM Lab WHERE PRNo = ?"_s, {prNo}); // LabTest and TestSpecimen follow
     for (const QString &scratch :
         {u"TempAcc"_s, u"TempLabAcc"_s, u"TempExtraLabAcc"_s, u"TempOPDExp"_s})

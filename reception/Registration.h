@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandRunner.h"
 #include "db/Database.h"
 
 #include <QDate>
@@ -45,6 +46,7 @@ struct Visit
     int token = 0;
     QString time;
     bool emergency = false; // created by the admission section (OPDEmerg)
+    int billVersion = 0; // the bill's version when the visit was loaded
     PatientDetails patient;
     VisitDetails details;
 };
@@ -55,6 +57,17 @@ struct SavedVisit
     qint64 serial;
     QString mrNumber;
     int token;
+};
+
+// A save refused because another workstation saved the same visit after it was loaded.
+class ChangedElsewhere : public CommandRefused
+{
+public:
+    ChangedElsewhere(const QString &workstation, const QString &when);
+    QString workstation() const { return m_workstation; }
+
+private:
+    QString m_workstation;
 };
 
 class Registration
@@ -80,17 +93,29 @@ public:
 
     // Saves a new visit in one transaction: the patient (inserted when `patientId` names no
     // loaded patient), then the visit with an MR number and a token taken now. Throws DbError.
-    // `alsoSave` writes the rest of the document (the bill) in the same transaction.
+    // `alsoSave` writes the rest of the document (the bill) in the same transaction. A visit
+    // dated after today is refused (CommandRefused).
     SavedVisit saveNewVisit(std::optional<qint64> patientId, const PatientDetails &patient,
         const VisitDetails &visit, qint64 userId,
         const std::function<void(const SavedVisit &)> &alsoSave = {});
-    // Rewrites the patient and visit columns of a saved visit; its numbers stay.
-    void updateVisit(const Visit &visit, const std::function<void()> &alsoSave = {});
+    // Whether the visit's department and consultant may change: only while its fee line
+    // belongs to the current session (a visit without one counts as session 1).
+    bool mayChangeConsultant(qint64 serial, qint64 currentSession);
+    // Rewrites the patient and visit columns of a saved visit in one transaction with
+    // `alsoSave`; its MR number stays. A new consultant gives the visit his first free token
+    // of its day (0, stored empty, when 1 to 999 are taken); returns the visit's token.
+    // Refused (CommandRefused) when the consultant changes on a visit of an earlier session,
+    // and (ChangedElsewhere) when another save of the visit came after it was loaded; each
+    // save counts up the visit's bill version.
+    int updateVisit(
+        const Visit &visit, qint64 currentSession, const std::function<void()> &alsoSave = {});
 
-    // The reason a visit cannot be deleted, or none.
+    // The reason a visit cannot be deleted (an admitted patient, postings of the pharmacy
+    // under its MR number), or none.
     std::optional<QString> deleteRefusal(qint64 serial);
-    // Deletes the visit, its postings, its lab orders and this workstation's scratch lines
-    // of it, and the patient when no other visit of the patient remains. One transaction.
+    // Deletes the visit, its postings, its lab orders and their alerts, this workstation's
+    // scratch lines of it, and the patient when no other visit of the patient remains. One
+    // transaction; refused (CommandRefused) when the pharmacy has posted under the visit.
     void deleteVisit(qint64 serial);
 
     // Empties this workstation's scratch lines of the bill on screen.
@@ -99,6 +124,8 @@ public:
     void repairMonthSerials();
 
 private:
+    bool hasOtherPostings(qint64 serial);
+
     Database &m_db;
     QString m_computer;
 };
@@ -110,6 +137,20 @@ inline const QString NumberNotTakenText =
 
 inline const QString EmergencyVisitText =
     QStringLiteral("Admission Section patient cannot be deleted in this section.");
+inline const QString EarlierSessionConsultantText =
+    QStringLiteral("The consultant of a visit of an earlier session cannot be changed.");
+inline const QString VisitGoneText =
+    QStringLiteral("This visit has been deleted at another workstation.");
+// %1 the other workstation, %2 the date and time of its save.
+inline const QString ChangedElsewhereText =
+    QStringLiteral("This visit's bill was saved at %1 on %2, after you opened it. Your changes "
+                   "are not saved. Do you want to load the visit again?");
+inline const QString FutureVisitText = QStringLiteral("The visit date cannot be after today.");
+inline const QString NoTokenText = QStringLiteral(
+    "Tokens 1 to 999 of this consultant are all taken for the day. The visit is saved without "
+    "a token.");
+inline const QString OtherPostingsText =
+    QStringLiteral("This visit has pharmacy postings. Cannot be deleted.");
 
 // Stored forms of empty fields: ".." for text, "000" for phone numbers, the empty identity
 // number for CNIC.

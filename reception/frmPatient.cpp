@@ -2,6 +2,7 @@
 
 #include "Billing.h"
 #include "DataHelpers.h"
+#include "DiscountColumn.h"
 #include "LabTestTab.h"
 #include "MasterData.h"
 #include "RegistrationPrints.h"
@@ -64,6 +65,40 @@ QString enteredText(const QLineEdit *edit)
     return edit->text();
 }
 
+// A date typed day, month and year as a person writes it: the focus starts on the day, and a
+// "/" after a section that the digits already filled does not skip the next one.
+class TypedDateEdit : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QDateEdit::focusInEvent(event);
+        setSelectedSection(QDateTimeEdit::DaySection);
+        m_typedInSection = false;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString text = event->text();
+        if (text == u"/"_s && !m_typedInSection) {
+            event->accept();
+            return;
+        }
+        const Section before = currentSection();
+        QDateEdit::keyPressEvent(event);
+        if (currentSection() != before)
+            m_typedInSection = false;
+        else if (!text.isEmpty() && text.at(0).isDigit())
+            m_typedInSection = true;
+    }
+
+private:
+    bool m_typedInSection = false;
+};
+
 } // namespace
 
 frmPatient::frmPatient(QWidget *parent)
@@ -71,6 +106,14 @@ frmPatient::frmPatient(QWidget *parent)
 {
     build();
     ClearAll();
+}
+
+frmPatient::~frmPatient()
+{
+    // The fields and grids go after the screen: what they signal while going (the date losing
+    // the focus, an open grid editor committing) is no longer the screen's to handle.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 Registration frmPatient::registration() const
@@ -91,7 +134,7 @@ void frmPatient::build()
     installKeyFilter(m_patientId, KeyFilterKind::DigitsOnly);
     m_mrNumber = lineEdit(this, u"txtMRNo"_s);
     m_mrNumber->setReadOnly(true);
-    m_date = new QDateEdit(this);
+    m_date = new TypedDateEdit(this);
     m_date->setObjectName(u"dtpDate"_s);
     m_date->setDisplayFormat(u"dd/MM/yyyy"_s);
     m_date->setCalendarPopup(true);
@@ -235,6 +278,7 @@ void frmPatient::build()
     });
     connect(m_tokenSpin, &QToolButton::clicked, this, &frmPatient::recomputeToken);
     connect(m_date, &QDateEdit::dateChanged, this, &frmPatient::previewNumbers);
+    connect(m_date, &QDateEdit::editingFinished, this, &frmPatient::checkVisitDate);
     connect(m_save, &QPushButton::clicked, this, &frmPatient::save);
     connect(clear, &QPushButton::clicked, this, [this] {
         ClearAll();
@@ -332,9 +376,19 @@ void frmPatient::fillConsultants()
     recomputeToken();
 }
 
+void frmPatient::checkVisitDate()
+{
+    if (m_loaded || m_date->date() <= Clock::today())
+        return;
+    Messages::instance().critical(u"Date"_s, FutureVisitText);
+    m_date->setDate(Clock::today());
+    m_date->setFocus();
+}
+
 void frmPatient::previewNumbers()
 {
-    if (m_loaded)
+    // A date being typed may pass through days to come; no visit is numbered in them.
+    if (m_loaded || m_date->date() > Clock::today())
         return;
     runCommand([this] {
         m_mrNumber->setText(registration().previewMrNumber(m_date->date()));
@@ -348,15 +402,20 @@ void frmPatient::previewNumbers()
 
 void frmPatient::recomputeToken()
 {
-    if (m_loaded)
-        return;
     const QVariant consultant = m_consultant->currentData(ItemKeyRole);
+    if (m_loaded &&
+        (!consultant.isValid() || consultant.toLongLong() == m_loaded->details.consultantId)) {
+        // A saved visit with its own consultant keeps its token.
+        m_token->setText(m_loaded->token > 0 ? QString::number(m_loaded->token) : QString());
+        return;
+    }
     if (!consultant.isValid()) {
         m_token->clear();
         return;
     }
     runCommand([this, consultant] {
-        const int token = registration().previewToken(consultant.toLongLong(), m_date->date());
+        const QDate day = m_loaded ? m_loaded->details.date : m_date->date();
+        const int token = registration().previewToken(consultant.toLongLong(), day);
         if (token > 0)
             m_token->setText(QString::number(token));
     });
@@ -434,13 +493,27 @@ void frmPatient::save()
             return;
         runCommand([this] {
             Visit visit = *m_loaded;
+            const qint64 previousConsultant = visit.details.consultantId;
             visit.patient = readPatient();
             visit.details = readVisit();
             visit.details.date = m_loaded->details.date;
-            registration().updateVisit(
-                visit, [&] { commitBill(visit.serial, visit.details.date, visit.mrNumber); });
+            try {
+                registration().updateVisit(visit, m_session,
+                    [&] { commitBill(visit.serial, visit.details.date, visit.mrNumber); });
+            } catch (const ChangedElsewhere &changed) {
+                // Nothing was written; the user may load what the other desk saved.
+                if (Messages::instance().confirm(changed.title(), changed.text()))
+                    LoadRecord(visit.serial, 0);
+                return;
+            }
             StatusLine::post(StatusLine::savedAt(tr("Bill of visit %1").arg(visit.mrNumber)));
             m_loaded = registration().loadVisit(visit.serial, 0);
+            if (m_loaded) {
+                m_token->setText(
+                    m_loaded->token > 0 ? QString::number(m_loaded->token) : QString());
+                if (m_loaded->token == 0 && visit.details.consultantId != previousConsultant)
+                    Messages::instance().information(u"Doctor #"_s, NoTokenText);
+            }
             refreshBill();
         });
         return;
@@ -465,7 +538,11 @@ void frmPatient::save()
         m_lastSerial = reg.lastVisitSerial();
         m_browse = saved.serial;
         m_loaded = reg.loadVisit(saved.serial, 0);
+        if (m_loaded)
+            m_time->setText(m_loaded->time); // the time stored, not the time of clearing
         m_loadedPatient = saved.patientId;
+        if (saved.token == 0)
+            Messages::instance().information(u"Doctor #"_s, NoTokenText);
         applyRights();
         refreshBill();
     });
@@ -564,19 +641,25 @@ void frmPatient::deleteVisit()
 {
     if (!checkRight({kReception, Flag::Rdlt}) || !m_loaded || m_locked)
         return;
-    runCommand([this] {
+    bool deleted = false;
+    runCommand([this, &deleted] {
         Registration reg = registration();
         if (const auto refusal = reg.deleteRefusal(m_loaded->serial)) {
-            Messages::instance().critical(u"Admitted Patient"_s, *refusal);
+            Messages::instance().critical(
+                *refusal == EmergencyVisitText ? u"Admitted Patient"_s : u"Delete"_s, *refusal);
             return;
         }
         if (!Messages::instance().confirm(u"Delete"_s, u"Do you want to delete this record?"_s))
             return;
         reg.deleteVisit(m_loaded->serial);
-        m_lastSerial = reg.lastVisitSerial();
-        m_loaded.reset();
-        applyRights();
+        deleted = true;
     });
+    // The deleted visit's fields and bill are gone: the screen starts a new visit, so that
+    // a later "Save" registers one with its charges.
+    if (deleted) {
+        ClearAll();
+        m_name->setFocus();
+    }
 }
 
 void frmPatient::applyRights()
@@ -584,8 +667,14 @@ void frmPatient::applyRights()
     const SectionRights &rights = currentUser().rights;
     const bool maySave = rights.has(kReception, Flag::RSav) && !m_locked;
     m_save->setEnabled(maySave);
-    m_department->setEnabled(maySave);
-    m_consultant->setEnabled(maySave);
+    // A saved visit whose fee belongs to an earlier session keeps its consultant and fee.
+    bool mayChangeConsultant = maySave;
+    if (maySave && m_loaded)
+        runCommand([&] {
+            mayChangeConsultant = registration().mayChangeConsultant(m_loaded->serial, m_session);
+        });
+    m_department->setEnabled(mayChangeConsultant);
+    m_consultant->setEnabled(mayChangeConsultant);
     m_delete->setEnabled(rights.has(kReception, Flag::Rdlt) && !m_locked && m_loaded.has_value());
     m_print->setEnabled(rights.has(kReception, Flag::RRPt));
     m_previous->setEnabled(m_browse > 1);
@@ -668,6 +757,7 @@ QWidget *frmPatient::buildBillTabs()
         [] { runCommand([] { WriteOption(SharedConnection(), 1, u"Valu1"_s, u"2"_s); }); });
     connect(m_printReceipt, &QPushButton::clicked, this, &frmPatient::printReceipt);
     connect(m_printAccounts, &QPushButton::clicked, this, &frmPatient::printStatement);
+    installDiscountColumn(m_opdGrid, 2);
     connect(m_opdGrid, &QTableWidget::itemChanged, this, &frmPatient::discountEdited);
     return m_billTabs;
 }
@@ -702,8 +792,8 @@ void frmPatient::refreshBill()
         m_opdGrid->setRowCount(int(lines.size()));
         for (int row = 0; row < lines.size(); ++row) {
             const BillLine &line = lines[row];
-            const QStringList cells {line.details, line.price.toString(0),
-                line.discount.toString(0), line.net.toString(0)};
+            const QStringList cells {line.details, shownAmount(line.price),
+                shownAmount(line.discount), shownAmount(line.net)};
             for (int c = 0; c < 4; ++c) {
                 auto *item = new QTableWidgetItem(cells[c]);
                 if (c > 0)
@@ -713,11 +803,11 @@ void frmPatient::refreshBill()
                                         : item->flags() & ~Qt::ItemIsEditable);
                 item->setData(Qt::UserRole, line.account);
                 item->setData(Qt::UserRole + 1, line.head);
-                item->setData(Qt::UserRole + 2, line.discount.toString(0));
+                item->setData(Qt::UserRole + 2, shownAmount(line.discount));
                 m_opdGrid->setItem(row, c, item);
             }
         }
-        m_opdTotal->setText(bill.total(m_billMr).toString(0));
+        m_opdTotal->setText(shownAmount(bill.total(m_billMr)));
 
         const QList<LedgerRow> ledger = bill.ledger(m_billMr);
         m_accountsGrid->clear();
@@ -730,15 +820,15 @@ void frmPatient::refreshBill()
         for (int row = 0; row < ledger.size(); ++row) {
             const LedgerRow &r = ledger[row];
             const QStringList cells {QString::number(row + 1), r.date.toString(u"dd/MM/yyyy"_s),
-                r.details, r.amount.toString(0), r.discount.toString(0), r.net.toString(0),
-                r.received.toString(0)};
+                r.details, shownAmount(r.amount), shownAmount(r.discount), shownAmount(r.net),
+                shownAmount(r.received)};
             for (int c = 0; c < 7; ++c)
                 m_accountsGrid->setItem(row, c, new QTableWidgetItem(cells[c]));
             net += r.net;
             received += r.received;
         }
-        m_netTotal->setText(net.toString(0));
-        m_receivedTotal->setText(received.toString(0));
+        m_netTotal->setText(shownAmount(net));
+        m_receivedTotal->setText(shownAmount(received));
     });
     m_refreshingBill = false;
 }
@@ -748,9 +838,9 @@ void frmPatient::discountEdited(QTableWidgetItem *item)
     if (m_refreshingBill || item->column() != 2)
         return;
     const QString previous = item->data(Qt::UserRole + 2).toString();
-    const auto discount = Decimal::parse(item->text().isEmpty() ? u"0"_s : item->text());
+    const auto discount = typedDiscount(item->text());
     DiscountResult result = DiscountResult::OtherSession;
-    if (discount && *discount >= Decimal()) {
+    if (discount) {
         runCommand([&] {
             result = billing().setDiscount(m_billMr, item->data(Qt::UserRole).toInt(),
                 item->data(Qt::UserRole + 1).toLongLong(), *discount, m_session);

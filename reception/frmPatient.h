@@ -25,6 +25,7 @@ class frmPatient : public QWidget
 
 public:
     explicit frmPatient(QWidget *parent = nullptr);
+    ~frmPatient() override;
 
     // Empties the screen for a new visit.
     void ClearAll();
@@ -40,6 +41,7 @@ protected:
 private:
     void build();
     void fillConsultants();
+    void checkVisitDate();
     void previewNumbers();
     void recomputeToken();
     void loadPatientByNumber();

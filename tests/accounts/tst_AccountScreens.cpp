@@ -38,6 +38,8 @@ private slots:
     void searchAndReport();
     void chargeHeads();
     void chargeHeadDeleteChecks();
+    void aHeadCodeInUseIsRenamedOnlyWhenAsked();
+    void deleteAfterClearLeavesOtherWorkstationsRows();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -208,6 +210,64 @@ void tst_AccountScreens::chargeHeadDeleteChecks()
     QCOMPARE(m_messages->shown.last().text,
         u"You do not have the rights to Delete from this Section."_s);
     QCOMPARE(CountRecords(db(), u"SubAccounts"_s, {}), 1);
+}
+
+void tst_AccountScreens::aHeadCodeInUseIsRenamedOnlyWhenAsked()
+{
+    saveExpenseHead(db(), 1005, u"Repairs"_s);
+    frmExp screen;
+    auto *heads = get<QTableWidget>(&screen, "grdHeads");
+    QCOMPARE(heads->rowCount(), 2);
+    const QString question =
+        u"The head code 1005 is already used for \"Repairs\". Do you want to rename it to "
+        "\"Stationery\"?"_s;
+    // Answered No: the stored head keeps its name.
+    heads->setItem(1, 0, new QTableWidgetItem(u"1005"_s));
+    heads->setItem(1, 1, new QTableWidgetItem(u"Stationery"_s));
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Exp"_s);
+    QCOMPARE(m_messages->shown[0].text, question);
+    QCOMPARE(LookupValue(db(), u"ExpHead"_s, u"HName"_s, u"EHd = 1005"_s).get().toString(),
+        u"Repairs"_s);
+    QTRY_COMPARE(heads->item(1, 1), nullptr); // the new row is empty again
+    // Answered Yes: renamed.
+    m_messages->answers = {Messages::Answer::Yes};
+    heads->setItem(1, 0, new QTableWidgetItem(u"1005"_s));
+    heads->setItem(1, 1, new QTableWidgetItem(u"Stationery"_s));
+    QCOMPARE(LookupValue(db(), u"ExpHead"_s, u"HName"_s, u"EHd = 1005"_s).get().toString(),
+        u"Stationery"_s);
+    QCOMPARE(CountRecords(db(), u"ExpHead"_s, {}), 1);
+}
+
+void tst_AccountScreens::deleteAfterClearLeavesOtherWorkstationsRows()
+{
+    saveExpenseHead(db(), 1, u"Electricity"_s);
+    frmExp expenses;
+    click(&expenses, "cmdClear");
+    QCOMPARE(get<QLineEdit>(&expenses, "txtSNO")->text(), u"1"_s);
+    // Another workstation saves the expense whose number this screen previews.
+    saveExpense(db(),
+        {std::nullopt, QDate(2026, 12, 13), 1, u"Other desk"_s, *Decimal::parse(u"300"_s), 0});
+    m_messages->answers = {Messages::Answer::Yes};
+    click(&expenses, "cmdDelete");
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(CountRecords(db(), u"Exp"_s, {}), 1);
+
+    frmSubAcc heads;
+    QCOMPARE(get<QLineEdit>(&heads, "txtID")->text(), u"1"_s);
+    saveChargeHead(
+        db(), {ChargeKind::XRay, std::nullopt, u"Chest PA"_s, *Decimal::parse(u"800"_s)});
+    click(&heads, "cmdDelete");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Head"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Enter a valid Head  please"_s);
+    QCOMPARE(CountRecords(db(), u"SubAccounts"_s, u"AccTID = 1"_s), 1);
+    // Loaded from the list, it can be deleted.
+    get<QLineEdit>(&heads, "txtSearch")->setText(u"Chest"_s);
+    get<QTableWidget>(&heads, "grdList")->cellDoubleClicked(0, 0);
+    click(&heads, "cmdDelete");
+    QCOMPARE(m_messages->shown.last().title, u"Delete"_s);
+    QCOMPARE(CountRecords(db(), u"SubAccounts"_s, u"AccTID = 1"_s), 0);
 }
 
 QTEST_MAIN(tst_AccountScreens)

@@ -143,13 +143,13 @@ void tst_ResultEntry::alertsOfAddedTests()
     const qint64 invoice = order(u"AYESHA"_s, {u"GLU"_s, u"CBC"_s});
     const QString mr = db().scalar(u"SELECT PRNo FROM Lab"_s)->toString();
     LabOrders lab(db(), u"WS1"_s);
-    lab.reload(mr, invoice);
+    HeldLines held = lab.reload(mr, invoice);
     const FoundTest glucose = lab.findTests(u"GLU"_s).first();
     lab.addLine(mr, invoice, {glucose.code, glucose.name, glucose.price, {}, u"Urine"_s}, 1);
     QCOMPARE(m_entry->savedAlertCount(), 0); // not saved at reception yet
     // Reception takes the first line off: the added test's line number moves from 3 to 2.
     lab.deleteLine(mr, lab.lines(mr).first().tag);
-    lab.save({mr, 1, 1, u"LAB"_s, u"AYESHA"_s, QDateTime(m_today, QTime(10, 0))}, invoice);
+    lab.save({mr, 1, 1, u"LAB"_s, u"AYESHA"_s, QDateTime(m_today, QTime(10, 0))}, invoice, held);
     QCOMPARE(m_entry->savedAlertCount(), 1);
     QCOMPARE(m_entry->savedAlerts().first().code, u"GLU"_s);
     QCOMPARE(m_entry->savedAlerts().first().invoice, invoice);

@@ -1,5 +1,6 @@
 // The test catalogue screen, driven offscreen: grids edited in place with the keyboard.
 #include "DataHelpers.h"
+#include "ListFillers.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
 #include "TestDatabase.h"
@@ -37,6 +38,8 @@ private slots:
     void testsOpenOnTheTabOfTheirKind();
     void deletingATest();
     void reportHeadings();
+    void savingAHeadingKeepsTheOpenTestsHeading();
+    void testsMoveAmongThoseShown();
     void rights();
 
 private:
@@ -306,6 +309,53 @@ void tst_frmTestEntry::reportHeadings()
     get<QPushButton>("cmdAddToHeading")->click();
     QCOMPARE(rows(u"SELECT HID FROM TMain"_s), QStringList {u"3"_s});
     QCOMPARE(get<QTableWidget>("grdHeadingTests")->rowCount(), 1);
+}
+
+void tst_frmTestEntry::savingAHeadingKeepsTheOpenTestsHeading()
+{
+    get<QTabWidget>("tabTests")->setCurrentIndex(1);
+    get<QLineEdit>("txtLineCode")->setText(u"GLU"_s);
+    get<QLineEdit>("txtLineName")->setText(u"Glucose"_s);
+    auto *heading = get<QComboBox>("cmbLineHeading");
+    heading->setCurrentIndex(heading->findData(3, ItemKeyRole)); // Chemistry
+    auto *pageHeading = get<QComboBox>("cmbReportHeading");
+    pageHeading->setCurrentIndex(pageHeading->findData(3, ItemKeyRole));
+    // A new report heading is saved meanwhile.
+    get<QTabWidget>("tabTests")->setCurrentIndex(3);
+    get<QLineEdit>("txtHeadName")->setText(u"Serology"_s);
+    get<QPushButton>("cmdSaveHeading")->click();
+    QCOMPARE(heading->count(), 3);
+    QCOMPARE(heading->currentData(ItemKeyRole).toInt(), 3);
+    QCOMPARE(pageHeading->currentData(ItemKeyRole).toInt(), 3);
+    get<QTabWidget>("tabTests")->setCurrentIndex(1);
+    get<QPushButton>("cmdSaveLine")->click();
+    QCOMPARE(rows(u"SELECT CODE, HID FROM TMain"_s), QStringList {u"GLU|3"_s});
+}
+
+void tst_frmTestEntry::testsMoveAmongThoseShown()
+{
+    db().exec(u"INSERT INTO TMain (CODE, SNO, NAME, Price, POP, HID) VALUES "
+              "('GLU', 1, 'Glucose', 100, 'C', 1), ('URE', 2, 'Urine Detail', 300, 'D', 1), "
+              "('UA', 3, 'Uric Acid', 200, 'C', 1), ('CHO', 4, 'Cholesterol', 250, 'C', 1)"_s);
+    get<QTabWidget>("tabTests")->setCurrentIndex(4);
+    auto *kind = get<QComboBox>("cmbOrderType");
+    kind->setCurrentIndex(kind->findText(u"C"_s));
+    auto *order = get<QTableWidget>("grdPrintOrder");
+    QCOMPARE(order->rowCount(), 3);
+    // Uric acid goes up past glucose, the test above it in the list; the kind D test between
+    // them in the catalogue keeps its place.
+    order->setCurrentCell(1, 0);
+    get<QPushButton>("cmdTestUp")->click();
+    QCOMPARE(rows(u"SELECT CODE, SNO FROM TMain ORDER BY SNO"_s),
+        (QStringList {u"UA|1"_s, u"URE|2"_s, u"GLU|3"_s, u"CHO|4"_s}));
+    QCOMPARE(order->currentRow(), 0);
+    // At the top of the list nothing moves; down swaps with the next one shown.
+    get<QPushButton>("cmdTestUp")->click();
+    QCOMPARE(rows(u"SELECT CODE FROM TMain WHERE SNO = 1"_s), QStringList {u"UA"_s});
+    order->setCurrentCell(1, 0);
+    get<QPushButton>("cmdTestDown")->click();
+    QCOMPARE(rows(u"SELECT CODE, SNO FROM TMain ORDER BY SNO"_s),
+        (QStringList {u"UA|1"_s, u"URE|2"_s, u"CHO|3"_s, u"GLU|4"_s}));
 }
 
 void tst_frmTestEntry::rights()

@@ -157,7 +157,7 @@ void tst_Billing::aLineTakenOffTheBillTakesItsPosting()
     Registration reg(db(), u"WS1"_s);
     Visit visit = *reg.loadVisit(saved.serial, -1);
     reg.updateVisit(
-        visit, [&] { bill.commit(saved.serial, m_today, saved.mrNumber, 1, 7, u"TAG"_s); });
+        visit, 1, [&] { bill.commit(saved.serial, m_today, saved.mrNumber, 1, 7, u"TAG"_s); });
     QCOMPARE(CountRecords(db(), u"PAccount"_s, u"ACTNo = 113"_s), 0);
     QCOMPARE(CountRecords(db(), u"PAccount"_s, u"LOC = 4"_s), 2);
 }

@@ -1,5 +1,6 @@
 // Lab tests ordered at reception: invoices, result rows, specimens, postings and alerts, on
 // the engine of this run.
+#include "CommandRunner.h"
 #include "DataHelpers.h"
 #include "Golden.h"
 #include "LabOrders.h"
@@ -38,6 +39,10 @@ private slots:
     void twoWorkstationsGetTwoInvoices();
     void alertsOfOtherInvoicesStay();
     void reloadingGivesTheSavedLines();
+    void aSaveLeavesTestsAnotherCounterAdded();
+    void aTestWithResultsIsNotTakenOffBySave();
+    void linesStoredWithoutTagsAreMatchedByCode();
+    void aResaveKeepsDatesOfUnchangedPostingsAndTheEnteredFlag();
     void testsSlip();
 
 private:
@@ -77,6 +82,7 @@ private:
 
     std::unique_ptr<TestDatabase> m_test;
     std::unique_ptr<LabOrders> m_orders;
+    HeldLines m_held; // what the first counter's screen holds
     QString m_mr;
     const QDate m_today {2026, 12, 13};
 };
@@ -181,7 +187,7 @@ void tst_LabOrders::savingWritesTheInvoiceItsRowsSpecimensAndPostings()
     add(*m_orders, m_mr, shown, u"GLU"_s, "0", u"Urine"_s);
     // Nothing is alerted for an invoice not yet saved.
     QCOMPARE(count(u"TestAlert"_s, {}, {}), 0);
-    const qint64 invoice = m_orders->save(owner(m_mr), shown);
+    const qint64 invoice = m_orders->save(owner(m_mr), shown, m_held);
     QCOMPARE(invoice, 1);
 
     QCOMPARE(rows(u"SELECT PRNo FROM Lab"_s), QStringList {m_mr});
@@ -227,7 +233,7 @@ void tst_LabOrders::savingAgainKeepsResultsAndAlertsTheLaboratory()
 {
     add(*m_orders, m_mr, 1, u"CBC"_s);
     add(*m_orders, m_mr, 1, u"GLU"_s);
-    const qint64 invoice = m_orders->save(owner(m_mr), 1);
+    const qint64 invoice = m_orders->save(owner(m_mr), 1, m_held);
     // The laboratory writes results, a remark and leaves one row off the report.
     db().exec(u"UPDATE LabTest SET Result = '13.5', TrackR = 1, Remarks = 'Fasting', PRT = 'N' "
               "WHERE InvNo = ? AND Code = 'CBC' AND HSNO = 1 AND DSNO = 1"_s,
@@ -242,7 +248,7 @@ void tst_LabOrders::savingAgainKeepsResultsAndAlertsTheLaboratory()
     add(*m_orders, m_mr, invoice, u"HBA"_s);
     QCOMPARE(rows(u"SELECT InvNo, PRNo, Code, SNO, TestName, Sav FROM TestAlert"_s),
         QStringList {u"1|%1|HBA|3|HbA1c|0"_s.arg(m_mr)});
-    QCOMPARE(m_orders->save(owner(m_mr), invoice), invoice);
+    QCOMPARE(m_orders->save(owner(m_mr), invoice, m_held), invoice);
 
     const QStringList after = rows(u"SELECT RnSNO, Code, HSNO, DSNO, Result, TrackR, Remarks, "
                                    "PRT, Prints FROM LabTest WHERE InvNo = ? ORDER BY RnSNO"_s,
@@ -261,7 +267,7 @@ void tst_LabOrders::linesWithResultsOrOfAnotherSessionStay()
         m_orders->addLine(m_mr, 1, {u"GLU"_s, u"Glucose"_s, money("150"), money("0"), u"."_s}, 99);
     QCOMPARE(m_orders->deleteRefusal(m_mr, cbc.tag, 1), std::nullopt);
     QCOMPARE(m_orders->deleteRefusal(m_mr, old.tag, 1), PreviousSessionText);
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     db().exec(u"UPDATE LabTest SET TrackR = 1 WHERE Code = 'CBC' AND DSNO = 2"_s);
     QCOMPARE(m_orders->deleteRefusal(m_mr, cbc.tag, 1), ResultEnteredText);
 }
@@ -271,13 +277,13 @@ void tst_LabOrders::aLineTakenOffTakesItsRowsAlong()
     add(*m_orders, m_mr, 1, u"CBC"_s);
     const LabLine glucose = add(*m_orders, m_mr, 1, u"GLU"_s);
     add(*m_orders, m_mr, 1, u"HBA"_s);
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     db().exec(u"UPDATE LabTest SET Result = '6.1', TrackR = 1 WHERE Code = 'HBA'"_s);
 
     m_orders->deleteLine(m_mr, glucose.tag);
     QCOMPARE(m_orders->lines(m_mr).size(), 2);
     QCOMPARE(m_orders->lines(m_mr).last().serial, 2); // renumbered
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     QCOMPARE(count(u"PAccount"_s, u"LOC = 3 AND Code = 'GLU'"_s, {}), 0);
     QCOMPARE(count(u"LabTest"_s, u"Code = 'GLU'"_s, {}), 0);
     QCOMPARE(count(u"TestSpecimen"_s, u"Code = 'GLU'"_s, {}), 0);
@@ -291,16 +297,16 @@ void tst_LabOrders::aLineTakenOffTakesItsRowsAlong()
 void tst_LabOrders::anInvoiceSavedWithNoLinesKeepsItsRow()
 {
     const LabLine line = add(*m_orders, m_mr, 1, u"GLU"_s);
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     m_orders->deleteLine(m_mr, line.tag);
-    QCOMPARE(m_orders->save(owner(m_mr), 1), 1);
+    QCOMPARE(m_orders->save(owner(m_mr), 1, m_held), 1);
     QCOMPARE(count(u"Lab"_s, u"InvNo = 1"_s, {}), 1);
     QCOMPARE(count(u"PAccount"_s, u"LOC = 3"_s, {}), 0);
     QCOMPARE(count(u"LabTest"_s, {}, {}), 0);
 
     // An unsaved invoice with no lines stores nothing.
     m_orders->clearLines();
-    QCOMPARE(m_orders->save(owner(m_mr), 2), 2);
+    QCOMPARE(m_orders->save(owner(m_mr), 2, m_held), 2);
     QCOMPARE(count(u"Lab"_s, {}, {}), 1);
 }
 
@@ -308,7 +314,7 @@ void tst_LabOrders::aTestOrderedTwiceGetsTwoSetsOfRows()
 {
     add(*m_orders, m_mr, 1, u"CBC"_s);
     add(*m_orders, m_mr, 1, u"CBC"_s);
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     QCOMPARE(count(u"PAccount"_s, u"LOC = 3 AND Code = 'CBC'"_s, {}), 2);
     QCOMPARE(rows(u"SELECT SNO, COUNT(*) FROM LabTest GROUP BY SNO ORDER BY SNO"_s),
         (QStringList {u"1|3"_s, u"2|3"_s}));
@@ -319,7 +325,7 @@ void tst_LabOrders::aPrintOrderChangeKeepsTheOrderedTest()
 {
     add(*m_orders, m_mr, 1, u"CBC"_s); // CBC has print order 1 when added
     TestCatalogue(db()).moveTest(u"CBC"_s, +1);
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     const qint64 serialNow =
         LookupValue(db(), u"TMain"_s, u"SNO"_s, u"CODE = 'CBC'"_s).get().toLongLong();
     QCOMPARE(serialNow, 2);
@@ -336,7 +342,7 @@ void tst_LabOrders::twoWorkstationsGetTwoInvoices()
     add(*m_orders, m_mr, 1, u"GLU"_s);
     add(second, secondMr, 1, u"HBA"_s);
     QCOMPARE(second.save(owner(secondMr, u"BILAL"_s), 1), 1);
-    QCOMPARE(m_orders->save(owner(m_mr), 1), 2);
+    QCOMPARE(m_orders->save(owner(m_mr), 1, m_held), 2);
     QCOMPARE(rows(u"SELECT InvNo, PRNo FROM Lab ORDER BY InvNo"_s),
         (QStringList {u"1|"_s + secondMr, u"2|"_s + m_mr}));
     QCOMPARE(rows(u"SELECT DISTINCT InvNo, Code FROM LabTest ORDER BY InvNo"_s),
@@ -349,7 +355,7 @@ void tst_LabOrders::twoWorkstationsGetTwoInvoices()
 void tst_LabOrders::alertsOfOtherInvoicesStay()
 {
     add(*m_orders, m_mr, 1, u"GLU"_s);
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     const QString secondMr = visit(db(), u"BILAL"_s);
     LabOrders second(db(), u"WS2"_s);
     add(second, secondMr, 0, u"HBA"_s);
@@ -366,11 +372,11 @@ void tst_LabOrders::reloadingGivesTheSavedLines()
 {
     add(*m_orders, m_mr, 1, u"CBC"_s, "50");
     add(*m_orders, m_mr, 1, u"GLU"_s, "0", u"Urine"_s);
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     const QList<LabLine> saved = m_orders->lines(m_mr);
     m_orders->clearLines();
     QVERIFY(m_orders->lines(m_mr).isEmpty());
-    m_orders->reload(m_mr, 1);
+    m_held = m_orders->reload(m_mr, 1);
     const QList<LabLine> reloaded = m_orders->lines(m_mr);
     QCOMPARE(reloaded.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -381,8 +387,123 @@ void tst_LabOrders::reloadingGivesTheSavedLines()
     }
     // Saved again unchanged, nothing moves.
     const QStringList before = rows(u"SELECT * FROM LabTest ORDER BY RnSNO"_s);
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     QCOMPARE(rows(u"SELECT * FROM LabTest ORDER BY RnSNO"_s), before);
+}
+
+void tst_LabOrders::aSaveLeavesTestsAnotherCounterAdded()
+{
+    add(*m_orders, m_mr, 1, u"CBC"_s);
+    const qint64 invoice = m_orders->save(owner(m_mr), 1, m_held);
+    // A second counter opens the same invoice and adds a glucose.
+    auto other = m_test->connectAgain();
+    LabOrders second(*other, u"WS2"_s);
+    HeldLines secondHeld = second.reload(m_mr, invoice);
+    add(second, m_mr, invoice, u"GLU"_s);
+    second.save(owner(m_mr), invoice, secondHeld);
+    db().exec(u"UPDATE LabTest SET Result = '95', TrackR = 1 WHERE Code = 'GLU'"_s);
+
+    // The first counter, still showing only the blood count, changes its discount and saves.
+    const QString cbcTag = m_orders->lines(m_mr).first().tag;
+    QCOMPARE(m_orders->setDiscount(m_mr, cbcTag, money("50"), 1), DiscountResult::Changed);
+    m_orders->save(owner(m_mr), invoice, m_held);
+    QCOMPARE(rows(u"SELECT Code, Disc FROM PAccount WHERE LOC = 3 ORDER BY Code"_s).size(), 2);
+    QCOMPARE(
+        rows(u"SELECT Result, TrackR FROM LabTest WHERE Code = 'GLU'"_s), QStringList {u"95|1"_s});
+    QCOMPARE(count(u"TestSpecimen"_s, u"Code = 'GLU'"_s, {}), 1);
+    // The invoice's totals are those of all its tests.
+    QSqlQuery lab = db().exec(u"SELECT BillT, Disc, Rec FROM Lab WHERE InvNo = ?"_s, {invoice});
+    QVERIFY(lab.next());
+    QCOMPARE(Decimal::fromVariant(lab.value(0)), money("750"));
+    QCOMPARE(Decimal::fromVariant(lab.value(1)), money("50"));
+    QCOMPARE(Decimal::fromVariant(lab.value(2)), money("700"));
+}
+
+void tst_LabOrders::aTestWithResultsIsNotTakenOffBySave()
+{
+    add(*m_orders, m_mr, 1, u"CBC"_s);
+    const LabLine glucose = add(*m_orders, m_mr, 1, u"GLU"_s);
+    const qint64 invoice = m_orders->save(owner(m_mr), 1, m_held);
+    // Taken off on the screen before the laboratory entered its result: the save refuses.
+    m_orders->deleteLine(m_mr, glucose.tag);
+    db().exec(u"UPDATE LabTest SET Result = '95', TrackR = 1 WHERE Code = 'GLU'"_s);
+    const QStringList before = rows(u"SELECT * FROM PAccount ORDER BY SNO"_s);
+    try {
+        m_orders->save(owner(m_mr), invoice, m_held);
+        QFAIL("the save went through");
+    } catch (const CommandRefused &refusal) {
+        QCOMPARE(refusal.title(), u"Delete"_s);
+        QCOMPARE(refusal.text(),
+            u"The test result of Glucose Random is already entered. Cannot be deleted."_s);
+    }
+    QCOMPARE(rows(u"SELECT * FROM PAccount ORDER BY SNO"_s), before);
+    QCOMPARE(rows(u"SELECT Result FROM LabTest WHERE Code = 'GLU'"_s), QStringList {u"95"_s});
+    QCOMPARE(count(u"TestSpecimen"_s, u"Code = 'GLU'"_s, {}), 1);
+    QVERIFY(m_held.contains(glucose.tag)); // still held: the screen can put it back
+}
+
+void tst_LabOrders::linesStoredWithoutTagsAreMatchedByCode()
+{
+    add(*m_orders, m_mr, 1, u"CBC"_s);
+    add(*m_orders, m_mr, 1, u"GLU"_s);
+    add(*m_orders, m_mr, 1, u"HBA"_s);
+    const qint64 invoice = m_orders->save(owner(m_mr), 1, m_held);
+    // As stored before lines carried tags.
+    db().exec(u"UPDATE PAccount SET TmpRNDT = NULL WHERE LOC = 3"_s);
+    db().exec(u"UPDATE LabTest SET TmpRNDT = NULL"_s);
+    db().exec(u"UPDATE LabTest SET Result = '13.5', TrackR = 1 WHERE Code = 'CBC' AND DSNO = 1"_s);
+    const QStringList results = rows(u"SELECT RnSNO, Code, Result, TrackR FROM LabTest ORDER BY "
+                                     "RnSNO"_s);
+
+    m_orders->clearLines();
+    m_held = m_orders->reload(m_mr, invoice);
+    QCOMPARE(m_held.size(), 3);
+    m_orders->save(owner(m_mr), invoice, m_held);
+    QCOMPARE(rows(u"SELECT RnSNO, Code, Result, TrackR FROM LabTest ORDER BY RnSNO"_s), results);
+    QCOMPARE(count(u"PAccount"_s, u"LOC = 3"_s, {}), 3);
+    // Each posting and its result rows now carry the tag of their line.
+    for (const LabLine &line : m_orders->lines(m_mr)) {
+        QCOMPARE(rows(u"SELECT Code FROM PAccount WHERE TmpRNDT = ?"_s, {line.tag}),
+            QStringList {line.code});
+        QVERIFY(count(u"LabTest"_s, u"TmpRNDT = ? AND Code = ?"_s, {line.tag, line.code}) > 0);
+    }
+    QCOMPARE(count(u"LabTest"_s, u"TmpRNDT IS NULL"_s, {}), 0);
+
+    // Taking one off now takes only that one.
+    m_orders->deleteLine(m_mr, m_orders->lines(m_mr)[1].tag);
+    m_orders->save(owner(m_mr), invoice, m_held);
+    QCOMPARE(rows(u"SELECT DISTINCT Code FROM LabTest ORDER BY Code"_s),
+        (QStringList {u"CBC"_s, u"HBA"_s}));
+    QCOMPARE(rows(u"SELECT Code FROM PAccount WHERE LOC = 3 ORDER BY Code"_s),
+        (QStringList {u"CBC"_s, u"HBA"_s}));
+}
+
+void tst_LabOrders::aResaveKeepsDatesOfUnchangedPostingsAndTheEnteredFlag()
+{
+    const LabInvoiceOwner yesterday {
+        m_mr, 1, 7, u"LABTAG"_s, u"AYESHA"_s, QDateTime(m_today.addDays(-1), QTime(9, 0))};
+    add(*m_orders, m_mr, 1, u"CBC"_s);
+    const LabLine glucose = add(*m_orders, m_mr, 1, u"GLU"_s);
+    const qint64 invoice = m_orders->save(yesterday, 1, m_held);
+    db().exec(u"UPDATE Lab SET EDT = 1"_s); // the laboratory has entered the invoice
+
+    add(*m_orders, m_mr, invoice, u"HBA"_s);
+    QCOMPARE(m_orders->setDiscount(m_mr, glucose.tag, money("20"), 1), DiscountResult::Changed);
+    m_orders->save(owner(m_mr), invoice, m_held);
+    const QString before = m_today.addDays(-1).toString(Qt::ISODate);
+    const QString today = m_today.toString(Qt::ISODate);
+    QStringList dates;
+    QSqlQuery postings =
+        db().exec(u"SELECT Code, Dat FROM PAccount WHERE LOC = 3 ORDER BY RefNo"_s);
+    while (postings.next())
+        dates << postings.value(0).toString() + u' ' +
+                StoredDate(postings.value(1)).toString(Qt::ISODate);
+    QCOMPARE(dates, (QStringList {u"CBC "_s + before, u"GLU "_s + today, u"HBA "_s + today}));
+    QSqlQuery lab = db().exec(u"SELECT EDT, Dat, STime FROM Lab WHERE InvNo = ?"_s, {invoice});
+    QVERIFY(lab.next());
+    QCOMPARE(lab.value(0).toInt(), 1);
+    QCOMPARE(StoredDate(lab.value(1)), m_today.addDays(-1));
+    QCOMPARE(lab.value(2).toString(), u"09:00:00"_s);
 }
 
 void tst_LabOrders::testsSlip()
@@ -390,7 +511,7 @@ void tst_LabOrders::testsSlip()
     add(*m_orders, m_mr, 1, u"GLU"_s);
     add(*m_orders, m_mr, 1, u"CBC"_s, "100");
     add(*m_orders, m_mr, 1, u"HBA"_s);
-    m_orders->save(owner(m_mr), 1);
+    m_orders->save(owner(m_mr), 1, m_held);
     const QDateTime printed(m_today, QTime(11, 30, 5));
     const auto all = m_orders->testsSlip(m_mr, 1, 1, {}, printed);
     QVERIFY(all);

@@ -1,10 +1,13 @@
 // Registering visits: numbers taken at save, loading, browsing and deleting, on the engine
 // of this run.
+#include "Clock.h"
+#include "CommandRunner.h"
 #include "DataHelpers.h"
 #include "MasterData.h"
 #include "Registration.h"
 #include "Schema.h"
 #include "TestDatabase.h"
+#include "db/Transaction.h"
 
 #include <QTest>
 
@@ -22,6 +25,10 @@ private slots:
     void serialsAreConsecutiveAndRestartEachMonth();
     void aMonthStopsAtItsLastSerial();
     void tokensFillGapsPerConsultantAndDay();
+    void aVisitSavedWhenEveryTokenIsTakenHasNone();
+    void aNewConsultantGivesTheSavedVisitHisFirstFreeToken();
+    void theConsultantOfAnEarlierSessionsVisitStays();
+    void aSaveAfterAnotherDesksSaveIsRefused();
     void aNewPatientAndAVisitOfAKnownOne();
     void aPreviewedNumberTakenMeanwhileIsNotOverwritten();
     void emptyFieldsGetTheirStoredDefaults();
@@ -30,6 +37,7 @@ private slots:
     void browsingSkipsAdmittedAndDeletedVisits();
     void oldVisitsAreLocked();
     void deletingAVisit();
+    void deletingAVisitTakesItsAlertsAndSparesPharmacyPostings();
     void cnicDashes_data();
     void cnicDashes();
 
@@ -54,6 +62,8 @@ private:
 
 void tst_Registration::init()
 {
+    // Visits are dated up to today; these tests register some in the next month.
+    Clock::setFixed(QDateTime(QDate(2027, 1, 31), QTime(9, 0)));
     m_test = std::make_unique<TestDatabase>();
     schema::initDatabase(db(), {u"/tmp/"_s, {}, m_today});
     saveDepartment(db(), {1, u"Medicine"_s}, SaveAs::New);
@@ -63,6 +73,7 @@ void tst_Registration::init()
 
 void tst_Registration::cleanup()
 {
+    Clock::reset();
     m_test.reset();
 }
 
@@ -77,6 +88,15 @@ void tst_Registration::serialsAreConsecutiveAndRestartEachMonth()
                  .get()
                  .toString(),
         u"Jan-2027"_s);
+    // A visit after today is no visit yet.
+    try {
+        registerVisit(u"E"_s, QDate(2027, 2, 1));
+        QFAIL("a visit of tomorrow was saved");
+    } catch (const CommandRefused &refusal) {
+        QCOMPARE(refusal.title(), u"Date"_s);
+        QCOMPARE(refusal.text(), FutureVisitText);
+    }
+    QCOMPARE(CountRecords(db(), u"PHistory"_s, {}), 4);
 }
 
 void tst_Registration::aMonthStopsAtItsLastSerial()
@@ -123,6 +143,119 @@ void tst_Registration::tokensFillGapsPerConsultantAndDay()
     QCOMPARE(registerVisit(u"NEXT"_s, m_today, 1).token, 3);
     QCOMPARE(registerVisit(u"OTHER DOCTOR"_s, m_today, 2).token, 1);
     QCOMPARE(registerVisit(u"TOMORROW"_s, m_today.addDays(1), 1).token, 1);
+}
+
+void tst_Registration::aVisitSavedWhenEveryTokenIsTakenHasNone()
+{
+    {
+        Transaction transaction(db());
+        for (int token = 1; token <= 999; ++token)
+            db().exec(u"INSERT INTO PHistory (PRNo, RgDate, DID, DSNo) VALUES (?, ?, 2, ?)"_s,
+                {u"OLD-%1"_s.arg(token), m_today, token});
+        transaction.commit();
+    }
+    QCOMPARE(reg().previewToken(2, m_today), 0);
+    const SavedVisit saved = registerVisit(u"LATE"_s, m_today, 2);
+    QCOMPARE(saved.token, 0);
+    QCOMPARE(CountRecords(db(), u"PHistory"_s, u"SNO = ? AND DSNo IS NULL"_s, {saved.serial}), 1);
+    // Another visit of the same day without a token is no clash.
+    QCOMPARE(registerVisit(u"LATER"_s, m_today, 2).token, 0);
+}
+
+void tst_Registration::aNewConsultantGivesTheSavedVisitHisFirstFreeToken()
+{
+    const SavedVisit moved = registerVisit(u"MOVED"_s, m_today, 1);
+    registerVisit(u"WAITING"_s, m_today, 2); // the new consultant's token 1 is taken
+    Visit visit = *reg().loadVisit(moved.serial, -1);
+    visit.details.consultantId = 2;
+    QCOMPARE(reg().updateVisit(visit, 1), 2);
+    QCOMPARE(reg().loadVisit(moved.serial, -1)->token, 2);
+    QCOMPARE(reg().loadVisit(moved.serial, -1)->details.consultantId, 2);
+    QCOMPARE(reg().previewToken(1, m_today), 1); // the old consultant's token is free again
+
+    // Saved again with the same consultant, the visit keeps its token.
+    visit = *reg().loadVisit(moved.serial, -1);
+    visit.details.age = u"40"_s;
+    QCOMPARE(reg().updateVisit(visit, 1), 2);
+    QCOMPARE(reg().loadVisit(moved.serial, -1)->details.age, u"40"_s);
+
+    // A visit of another day takes the first free token of its own day.
+    const SavedVisit earlier = registerVisit(u"EARLIER"_s, m_today.addDays(-1), 1);
+    visit = *reg().loadVisit(earlier.serial, -1);
+    visit.details.consultantId = 2;
+    QCOMPARE(reg().updateVisit(visit, 1), 1);
+}
+
+void tst_Registration::theConsultantOfAnEarlierSessionsVisitStays()
+{
+    const SavedVisit saved = registerVisit(u"OLD SESSION"_s, m_today, 1);
+    // A visit without a fee line counts as one of session 1.
+    QVERIFY(reg().mayChangeConsultant(saved.serial, 1));
+    QVERIFY(!reg().mayChangeConsultant(saved.serial, 2));
+    db().exec(u"INSERT INTO PAccount (LOC, RefNo, ACTNo, PRNo, Amount, SnId) "
+              "VALUES (4, ?, 113, ?, 500, 3)"_s,
+        {saved.serial, saved.mrNumber});
+    QVERIFY(reg().mayChangeConsultant(saved.serial, 3));
+    QVERIFY(!reg().mayChangeConsultant(saved.serial, 4));
+
+    Visit visit = *reg().loadVisit(saved.serial, -1);
+    for (auto change : {+[](Visit &v) { v.details.consultantId = 2; },
+             +[](Visit &v) {
+                 v.details.departmentId = 2;
+             }}) {
+        Visit changed = visit;
+        change(changed);
+        try {
+            reg().updateVisit(changed, 4);
+            QFAIL("the consultant changed");
+        } catch (const CommandRefused &refusal) {
+            QCOMPARE(refusal.title(), u"Consultant"_s);
+            QCOMPARE(refusal.text(), EarlierSessionConsultantText);
+        }
+    }
+    QCOMPARE(reg().loadVisit(saved.serial, -1)->details.consultantId, 1);
+    // The rest of the visit can still be corrected.
+    visit.details.age = u"51"_s;
+    QCOMPARE(reg().updateVisit(visit, 4), 1);
+    QCOMPARE(reg().loadVisit(saved.serial, -1)->details.age, u"51"_s);
+}
+
+void tst_Registration::aSaveAfterAnotherDesksSaveIsRefused()
+{
+    const SavedVisit saved = registerVisit(u"AYESHA"_s, m_today);
+    auto other = m_test->connectAgain();
+    Registration desk1(db(), u"WS1"_s);
+    Registration desk2(*other, u"WS2"_s);
+    Visit first = *desk1.loadVisit(saved.serial, -1);
+    Visit second = *desk2.loadVisit(saved.serial, -1);
+
+    Clock::setFixed(QDateTime(m_today, QTime(10, 5, 7)));
+    first.details.age = u"40"_s;
+    desk1.updateVisit(first, 1, [&] {
+        db().exec(u"INSERT INTO PAccount (LOC, RefNo, ACTNo, PRNo, Amount, Disc) "
+                  "VALUES (4, ?, 113, ?, 500, 100)"_s,
+            {saved.serial, saved.mrNumber});
+    });
+    second.details.age = u"41"_s;
+    bool billWritten = false;
+    try {
+        desk2.updateVisit(second, 1, [&] { billWritten = true; });
+        QFAIL("the second desk overwrote the first one's save");
+    } catch (const ChangedElsewhere &changed) {
+        QCOMPARE(changed.workstation(), u"WS1"_s);
+        QCOMPARE(changed.title(), u"Changed"_s);
+        QCOMPARE(changed.text(), ChangedElsewhereText.arg(u"WS1"_s, u"13/12/2026 10:05:07"_s));
+    }
+    QVERIFY(!billWritten);
+    QCOMPARE(desk1.loadVisit(saved.serial, -1)->details.age, u"40"_s);
+    QCOMPARE(queryRows(db(), u"SELECT Disc FROM PAccount"_s).size(), 1);
+
+    // Loaded again, the second desk saves on top of what the first one saved.
+    second = *desk2.loadVisit(saved.serial, -1);
+    second.details.age = u"41"_s;
+    desk2.updateVisit(second, 1);
+    QCOMPARE(desk1.loadVisit(saved.serial, -1)->details.age, u"41"_s);
+    QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, desk1.updateVisit(first, 1));
 }
 
 void tst_Registration::aNewPatientAndAVisitOfAKnownOne()
@@ -243,6 +376,36 @@ void tst_Registration::deletingAVisit()
     const SavedVisit admitted = registerVisit(u"WARD"_s, m_today);
     db().exec(u"UPDATE PHistory SET OPDEmerg = 1 WHERE SNO = ?"_s, {admitted.serial});
     QCOMPARE(reg().deleteRefusal(admitted.serial).value_or(QString()), EmergencyVisitText);
+}
+
+void tst_Registration::deletingAVisitTakesItsAlertsAndSparesPharmacyPostings()
+{
+    const SavedVisit visit = registerVisit(u"AYESHA"_s, m_today);
+    const SavedVisit other = registerVisit(u"BILAL"_s, m_today);
+    db().exec(u"INSERT INTO Lab (InvNo, PRNo) VALUES (7, ?)"_s, {visit.mrNumber});
+    // A saved alert and an unsaved one of the visit, one of another visit.
+    db().exec(u"INSERT INTO TestAlert (InvNo, PRNo, Code, SNO, TestName, Sav) VALUES "
+              "(7, ?, 'GLU', 1, 'Glucose', 1), (7, ?, 'CBC', 2, 'Blood Count', 0), "
+              "(8, ?, 'GLU', 1, 'Glucose', 0)"_s,
+        {visit.mrNumber, visit.mrNumber, other.mrNumber});
+    reg().deleteVisit(visit.serial);
+    QCOMPARE(queryRows(db(), u"SELECT PRNo FROM TestAlert"_s), QStringList {other.mrNumber});
+
+    // A pharmacy sale posted under the MR number keeps the visit, asked before or at delete.
+    db().exec(u"INSERT INTO PAccount (LOC, RefNo, ACTNo, PRNo, Amount) VALUES "
+              "(4, ?, 113, ?, 500), (11, 31, 108, ?, 250)"_s,
+        {other.serial, other.mrNumber, other.mrNumber});
+    QCOMPARE(reg().deleteRefusal(other.serial).value_or(QString()), OtherPostingsText);
+    try {
+        reg().deleteVisit(other.serial);
+        QFAIL("the visit was deleted");
+    } catch (const CommandRefused &refusal) {
+        QCOMPARE(refusal.title(), u"Delete"_s);
+        QCOMPARE(refusal.text(), OtherPostingsText);
+    }
+    QCOMPARE(CountRecords(db(), u"PHistory"_s, u"SNO = ?"_s, {other.serial}), 1);
+    QCOMPARE(CountRecords(db(), u"PAccount"_s, {}), 2);
+    QCOMPARE(CountRecords(db(), u"TestAlert"_s, {}), 1);
 }
 
 void tst_Registration::cnicDashes_data()

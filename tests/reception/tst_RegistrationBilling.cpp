@@ -9,11 +9,13 @@
 #include "MessageRecorder.h"
 #include "Rights.h"
 #include "Settings.h"
+#include "TestDatabase.h"
 #include "TestWorkstation.h"
 #include "Widgets.h"
 #include "frmPatient.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,9 @@ private slots:
     void cleanup();
     void fromAClearedScreenToAPrintedReceipt();
     void withoutTheAccountsRightTheLedgerStaysHidden();
+    void aSavedVisitMovedToAnotherDoctor();
+    void discountsShowAsStoredAndTakeNumbersOnly();
+    void aBillSavedMeanwhileAtAnotherDeskIsNotOverwritten();
 
 private:
     template<typename T> T *get(const char *name) { return requireChild<T>(m_screen.get(), name); }
@@ -149,6 +154,134 @@ void tst_RegistrationBilling::withoutTheAccountsRightTheLedgerStaysHidden()
     m_screen->ClearAll();
     QVERIFY(!get<QTabWidget>("tabBill")->isTabVisible(2));
     QVERIFY(!get<QPushButton>("cmdPrintAccounts")->isEnabled());
+}
+
+void tst_RegistrationBilling::aSavedVisitMovedToAnotherDoctor()
+{
+    saveConsultant(db(), {2, u"DR ZAHID"_s, 1, u"Surgeon"_s, {}, {}, 700, true}, SaveAs::New);
+    m_screen->ClearAll();
+    auto *consultant = get<QComboBox>("cboConsultant");
+    auto *token = get<QLineEdit>("txtToken");
+    const auto saveNew = [&](const QString &name, qint64 doctor, const QTime &savedAt) {
+        QTest::mouseClick(get<QPushButton>("cmdClear"), Qt::LeftButton);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 13), savedAt));
+        consultant->setCurrentIndex(consultant->findData(doctor));
+        get<QLineEdit>("txtName")->setText(name);
+        m_messages->answers = {Messages::Answer::Yes};
+        QTest::mouseClick(get<QPushButton>("cmdSave"), Qt::LeftButton);
+    };
+    // The time shown after a save is the time stored, not the time the screen was cleared.
+    saveNew(u"AYESHA"_s, 1, QTime(10, 7, 30));
+    QCOMPARE(get<QLineEdit>("txtTime")->text(), u"10:07:30"_s);
+    saveNew(u"BILAL"_s, 2, QTime(10, 9));
+    QCOMPARE(token->text(), u"1"_s);
+
+    // The first visit goes to the second doctor, who has token 1 already.
+    m_screen->LoadRecord(1, 0);
+    QVERIFY(consultant->isEnabled());
+    consultant->setCurrentIndex(consultant->findData(2));
+    QCOMPARE(token->text(), u"2"_s); // his next token, previewed
+    auto *opd = get<QTableWidget>("grdOPD");
+    QCOMPARE(opd->item(0, 3)->text(), u"700"_s);
+    m_messages->shown.clear();
+    QTest::mouseClick(get<QPushButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.size(), 0);
+    QCOMPARE(token->text(), u"2"_s);
+    QCOMPARE(
+        queryRows(db(), u"SELECT DID, DSNo FROM PHistory WHERE SNO = 1"_s), QStringList {u"2|2"_s});
+    // The bill and the ledger agree.
+    QCOMPARE(queryRows(db(),
+                 u"SELECT AmountIn, DID FROM PAccount WHERE RefNo = 1 AND ACTNo = "
+                 "113"_s)
+                 .first()
+                 .section(u'|', 1),
+        u"2"_s);
+    QCOMPARE(SumQuery(db(), u"SELECT AmountIn FROM PAccount WHERE RefNo = 1 AND LOC = 4"_s),
+        get<QLabel>("lblOPDTotal")->text());
+    QCOMPARE(get<QLabel>("lblOPDTotal")->text(), u"750"_s);
+
+    // A visit whose fee belongs to an earlier session keeps its department and doctor.
+    db().exec(u"UPDATE PAccount SET SnId = SnId + 100 WHERE RefNo = 2 AND ACTNo = 113"_s);
+    m_screen->LoadRecord(2, 0);
+    QVERIFY(get<QPushButton>("cmdSave")->isEnabled());
+    QVERIFY(!consultant->isEnabled());
+    QVERIFY(!get<QComboBox>("cboDepartment")->isEnabled());
+}
+
+void tst_RegistrationBilling::discountsShowAsStoredAndTakeNumbersOnly()
+{
+    get<QLineEdit>("txtName")->setText(u"AYESHA"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::mouseClick(get<QPushButton>("cmdSave"), Qt::LeftButton);
+    auto *opd = get<QTableWidget>("grdOPD");
+    // A fraction of a discount is kept and shown as it is.
+    opd->item(0, 2)->setText(u"0.5"_s);
+    QCOMPARE(opd->item(0, 2)->text(), u"0.5"_s);
+    QCOMPARE(opd->item(0, 3)->text(), u"499.5"_s);
+    QCOMPARE(get<QLabel>("lblOPDTotal")->text(), u"549.5"_s);
+    get<QPushButton>("cmdSave")->click();
+    QCOMPARE(get<QLabel>("lblNetTotal")->text(), u"549.5"_s);
+    m_screen->LoadRecord(1, 0);
+    QCOMPARE(opd->item(0, 2)->text(), u"0.5"_s);
+    QCOMPARE(opd->item(0, 3)->text(), u"499.5"_s);
+
+    // Text that is not a number is no discount: the stored one stays.
+    for (const QString &typed : {u"1e2"_s, u"abc"_s, u"-5"_s}) {
+        opd->item(0, 2)->setText(typed);
+        QCOMPARE(opd->item(0, 2)->text(), u"0.5"_s);
+    }
+    QCOMPARE(get<QLabel>("lblOPDTotal")->text(), u"549.5"_s);
+
+    // The cell's editor takes digits only.
+    opd->setFocus();
+    opd->setCurrentCell(0, 2);
+    QTest::keyClick(opd, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->objectName(), u"txtDiscountCell"_s);
+    editor->selectAll();
+    QTest::keyClicks(editor, u"1x2-0"_s);
+    QCOMPARE(editor->text(), u"120"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits the editor's text after the key
+    QCOMPARE(opd->item(0, 2)->text(), u"120"_s);
+    QCOMPARE(opd->item(0, 3)->text(), u"380"_s);
+}
+
+void tst_RegistrationBilling::aBillSavedMeanwhileAtAnotherDeskIsNotOverwritten()
+{
+    get<QLineEdit>("txtName")->setText(u"AYESHA"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::mouseClick(get<QPushButton>("cmdSave"), Qt::LeftButton);
+    // Another desk gives 100 off the doctor's fee and saves, while this one waits.
+    db().exec(u"UPDATE PAccount SET Disc = 100, AmountIn = 400, AmtRec = 400, CompN = 'counter-2' "
+              "WHERE ACTNo = 113"_s);
+    db().exec(u"UPDATE PHistory SET BillVer = BillVer + 1, BillBy = 'counter-2', "
+              "BillAt = '2026-12-13 10:04:09'"_s);
+    // This desk types a discount on the file charge and saves: refused, nothing written.
+    auto *opd = get<QTableWidget>("grdOPD");
+    opd->item(1, 2)->setText(u"10"_s);
+    m_messages->shown.clear();
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::mouseClick(get<QPushButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Question);
+    QCOMPARE(m_messages->shown[0].title, u"Changed"_s);
+    QCOMPARE(m_messages->shown[0].text,
+        u"This visit's bill was saved at counter-2 on 13/12/2026 10:04:09, after you opened it. "
+        "Your changes are not saved. Do you want to load the visit again?"_s);
+    QCOMPARE(queryRows(db(), u"SELECT ACTNo, Disc FROM PAccount ORDER BY ACTNo"_s).size(), 2);
+    QCOMPARE(SumQuery(db(), u"SELECT Disc FROM PAccount"_s), u"100"_s);
+    // Loaded again, the screen shows the other desk's discount.
+    QCOMPARE(opd->item(0, 2)->text(), u"100"_s);
+    QCOMPARE(opd->item(1, 2)->text(), u"0"_s);
+    QCOMPARE(get<QLabel>("lblOPDTotal")->text(), u"450"_s);
+    // Now a discount typed here is saved on top.
+    opd->item(1, 2)->setText(u"10"_s);
+    m_messages->shown.clear();
+    QTest::mouseClick(get<QPushButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.size(), 0);
+    QCOMPARE(SumQuery(db(), u"SELECT Disc FROM PAccount"_s), u"110"_s);
 }
 
 QTEST_MAIN(tst_RegistrationBilling)

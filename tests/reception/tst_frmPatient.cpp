@@ -5,12 +5,14 @@
 #include "MessageRecorder.h"
 #include "Rights.h"
 #include "StatusLine.h"
+#include "TestDatabase.h"
 #include "TestWorkstation.h"
 #include "Widgets.h"
 #include "frmPatient.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,6 +36,7 @@ private slots:
     void savesAreConfirmedInTheStatusBar();
     void cnicGetsItsDashesAsTyped();
     void deletingAsks();
+    void theVisitDateIsTypedAsWrittenAndNotAfterToday();
     void rightsAndLockedVisits();
 
 private:
@@ -182,6 +185,57 @@ void tst_frmPatient::deletingAsks()
     QCOMPARE(m_messages->shown.last().text, u"Do you want to delete this record?"_s);
     QCOMPARE(CountRecords(db(), u"PHistory"_s, {}), 0);
     QCOMPARE(CountRecords(db(), u"Patients"_s, {}), 0);
+    // The screen starts a new visit: nothing of the deleted one is left to save again.
+    QCOMPARE(get<QLineEdit>("txtName")->text(), QString());
+    QCOMPARE(get<QLineEdit>("txtMRNo")->text(), u"202612-00001"_s);
+    QVERIFY(!get<QPushButton>("cmdDelete")->isEnabled());
+    registerByKeyboard(u"next"_s);
+    QCOMPARE(queryRows(db(), u"SELECT PRNo, Details, AmountIn FROM PAccount"_s).size(), 1);
+    QCOMPARE(LookupValue(db(), u"PAccount"_s, u"Details"_s, u"LOC = 4"_s).get().toString(),
+        u"Doctor Fee"_s);
+
+    // A visit with a pharmacy sale under its number is not deleted.
+    db().exec(u"INSERT INTO PAccount (LOC, RefNo, ACTNo, PRNo, Amount) VALUES "
+              "(11, 31, 108, '202612-00001', 250)"_s);
+    m_messages->shown.clear();
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::mouseClick(get<QPushButton>("cmdDelete"), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Delete"_s);
+    QCOMPARE(m_messages->shown[0].text, OtherPostingsText);
+    QCOMPARE(CountRecords(db(), u"PHistory"_s, {}), 1);
+    QCOMPARE(get<QLineEdit>("txtName")->text(), u"NEXT"_s);
+}
+
+void tst_frmPatient::theVisitDateIsTypedAsWrittenAndNotAfterToday()
+{
+    auto *date = get<QDateEdit>("dtpDate");
+    auto *mr = get<QLineEdit>("txtMRNo");
+    QVERIFY(date->calendarPopup());
+    const auto type = [&](const QString &text) {
+        get<QLineEdit>("txtPatientID")->setFocus();
+        date->setFocus();
+        QTest::keyClicks(date, text);
+    };
+    type(u"30/11/2026"_s);
+    QCOMPARE(date->date(), QDate(2026, 11, 30));
+    QCOMPARE(mr->text(), u"202611-00001"_s);
+    type(u"05/12/2026"_s);
+    QCOMPARE(date->date(), QDate(2026, 12, 5));
+    QCOMPARE(mr->text(), u"202612-00001"_s);
+    QVERIFY(m_messages->shown.isEmpty());
+
+    // A day after today is not taken, and no month to come is previewed meanwhile.
+    type(u"01/01/2027"_s);
+    QCOMPARE(date->date(), QDate(2027, 1, 1));
+    QVERIFY(!mr->text().startsWith(u"202701"_s)); // a past month on the way is previewed
+    QTest::keyClick(date, Qt::Key_Return);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QCOMPARE(m_messages->shown[0].title, u"Date"_s);
+    QCOMPARE(m_messages->shown[0].text, u"The visit date cannot be after today."_s);
+    QCOMPARE(date->date(), QDate(2026, 12, 13));
+    QCOMPARE(mr->text(), u"202612-00001"_s);
 }
 
 void tst_frmPatient::rightsAndLockedVisits()
