@@ -63,6 +63,18 @@ qint64 Decimal::roundedToWhole() const
     return m_units >= 0 ? (m_units + half) / Scale : -((-m_units + half) / Scale);
 }
 
+QString Decimal::toShortString() const
+{
+    QString text = toString(4);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
 QString Decimal::toString(int decimals) const
 {
     decimals = std::clamp(decimals, 0, 4);

@@ -25,6 +25,8 @@ public:
     qint64 units() const { return m_units; }
     // Rounded to `decimals` places, halves away from zero, as text with '.' ("0" format: 0).
     QString toString(int decimals) const;
+    // Every stored decimal, without trailing zeros ("150", "12.5", "0.125").
+    QString toShortString() const;
     // Rounded to a whole number, halves away from zero.
     qint64 roundedToWhole() const;
     double toDouble() const { return double(m_units) / Scale; }

@@ -100,16 +100,8 @@ QString cellText(const QVariant &value, const QSqlField &field)
     if (value.isNull())
         return u"0"_s;
     if (value.typeId() == QMetaType::Double || field.metaType().id() == QMetaType::Double) {
-        if (const auto number = Decimal::fromVariant(value)) {
-            QString text = number->toString(4);
-            if (text.contains(u'.')) {
-                while (text.endsWith(u'0'))
-                    text.chop(1);
-                if (text.endsWith(u'.'))
-                    text.chop(1);
-            }
-            return text;
-        }
+        if (const auto number = Decimal::fromVariant(value))
+            return number->toShortString();
     }
     return value.toString();
 }

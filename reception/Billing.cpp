@@ -200,14 +200,7 @@ QList<LedgerRow> Billing::ledger(const QString &mrNumber)
 
 QString shownAmount(const Decimal &amount)
 {
-    QString text = amount.toString(4);
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text;
+    return amount.toShortString();
 }
 
 std::optional<Decimal> typedDiscount(const QString &text)
