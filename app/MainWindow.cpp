@@ -223,19 +223,27 @@ void MainWindow::showLogin()
     m_login->setLoginHooks(hooks);
 }
 
-void MainWindow::openManagementSection()
+void MainWindow::closeManagementSection()
 {
-    // Its password is asked every time: one left open is closed and a new one opened.
     const QList<QMdiSubWindow *> open = m_mdi->subWindowList();
     for (QMdiSubWindow *window : open) {
         if (qobject_cast<frmManagement *>(window->widget()))
             delete window;
     }
+}
+
+void MainWindow::openManagementSection()
+{
+    // Its password is asked every time: one left open is closed and a new one opened.
+    closeManagementSection();
     showScreen<frmManagement>(u"frmManagement"_s);
 }
 
 void MainWindow::loggedIn()
 {
+    // The Management Section unlocked at the login screen belongs to whoever knew its
+    // password there, not to the user who has just logged in.
+    closeManagementSection();
     m_sessionOpen = true;
     m_loginWindow->hide();
     showMainWhenNoScreenIsOpen();

@@ -60,6 +60,7 @@ private:
     void showMainWhenNoScreenIsOpen();
     void loggedIn();
     void openManagementSection();
+    void closeManagementSection();
     void buildMenus();
     void buildToolbar();
     void addPharmacyDropDown(QAction *pharmacy);

@@ -366,9 +366,14 @@ void frmManagement::saveUser()
 
 void frmManagement::deleteUser()
 {
-    const auto uid = parseUserNumber(m_sno->text());
-    if (!uid)
+    // Only the user loaded for editing: "SNO:" may show the number the next new user would
+    // take, which another workstation may have taken meanwhile.
+    const auto uid = m_editedUser;
+    if (!uid) {
+        Messages::instance().critical(u"Delete"_s, NoUserToDeleteText);
+        m_users->setFocus();
         return;
+    }
     runCommand([this, uid] {
         Database &db = SharedConnection();
         if (const auto refusal = userDeleteRefusal(db, *uid)) {
@@ -378,9 +383,10 @@ void frmManagement::deleteUser()
         if (!Messages::instance().confirm(QString(), u"Are you sure to delete this user?"_s))
             return;
         vireo::deleteUser(db, *uid);
-        if (m_editedUser == uid)
-            m_editedUser.reset();
+        m_editedUser.reset();
         refreshUsers();
+        // The rights tab must not keep offering the deleted user.
+        refillRightsUsers();
     });
 }
 
@@ -426,15 +432,23 @@ void frmManagement::clearAll()
         Database &db = SharedConnection();
         m_sno->setText(QString::number(NextNumber(db, u"Users"_s, u"UID"_s)));
         fillSeePatientList();
-        {
-            const QSignalBlocker quiet(m_rightsUser);
-            FillList(db, u"SELECT UID, Name FROM Users WHERE Act = 1 ORDER BY UID"_s, {},
-                m_rightsUser, true, false);
-        }
-        loadRightsOfSelectedUser();
+        refillRightsUsers();
         m_active->setChecked(true);
         refreshUsers();
     });
+}
+
+void frmManagement::refillRightsUsers()
+{
+    // The rights shown are reloaded from the database for whichever user is chosen now.
+    m_rightsOf.reset();
+    m_loadedRights = {};
+    {
+        const QSignalBlocker quiet(m_rightsUser);
+        FillList(SharedConnection(), u"SELECT UID, Name FROM Users WHERE Act = 1 ORDER BY UID"_s,
+            {}, m_rightsUser, true, false);
+    }
+    loadRightsOfSelectedUser();
 }
 
 std::optional<qint64> frmManagement::selectedRightsUser() const
@@ -465,8 +479,10 @@ void frmManagement::loadRightsOfSelectedUser()
             main->setChecked(loaded.rights.has(section.section, Flag::Rvw));
             m_detailFrames.value(section.section)->setVisible(main->isChecked());
         }
-        const int seeIndex = m_seePatient->findText(loaded.seePatient);
-        m_seePatient->setCurrentIndex(seeIndex >= 0 ? seeIndex : 0);
+        // A stored text the list has no item for (a new user's "-1     None", a consultant
+        // no longer active) shows no item and is saved back as it is.
+        m_loadedSeePatient = loaded.seePatient;
+        m_seePatient->setCurrentIndex(m_seePatient->findText(loaded.seePatient));
     });
 }
 
@@ -490,7 +506,9 @@ void frmManagement::saveRights()
                 written.set(section.section, box.flag, true);
             }
         }
-        saveUserRights(SharedConnection(), *uid, rights, m_seePatient->currentText(), &written);
+        const QString seePatient =
+            m_seePatient->currentIndex() >= 0 ? m_seePatient->currentText() : m_loadedSeePatient;
+        saveUserRights(SharedConnection(), *uid, rights, seePatient, &written);
         m_loadedRights = rights;
         Messages::instance().information(u"Rights"_s, u"User Right saved."_s);
     });

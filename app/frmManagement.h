@@ -23,6 +23,10 @@ namespace vireo {
 inline const QString NoRightsUserText =
     QStringLiteral("Choose the user whose rights are to be saved in \"User Name:\" please.");
 
+// "Delete" with no user loaded from the list (title "Delete").
+inline const QString NoUserToDeleteText =
+    QStringLiteral("Choose the user to be deleted from the list please.");
+
 class frmManagement : public QWidget
 {
     Q_OBJECT
@@ -52,6 +56,7 @@ private:
     void deleteUser();
     void saveAdministratorPassword();
     void fillSeePatientList();
+    void refillRightsUsers();
     void loadRightsOfSelectedUser();
     void saveRights();
     void mainBoxToggled(int section, bool checked);
@@ -83,6 +88,7 @@ private:
     QHash<int, QFrame *> m_detailFrames;
     QHash<QString, QCheckBox *> m_boxes; // "section/flag"
     SectionRights m_loadedRights;
+    QString m_loadedSeePatient; // as stored: kept when the list has no item for it
     std::optional<qint64> m_rightsOf; // the user whose rights the boxes show
     std::optional<qint64> m_editedUser; // the user loaded from the grid (or just saved)
     UserFilter m_filter = UserFilter::ActiveOnly;

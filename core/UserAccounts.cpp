@@ -114,6 +114,10 @@ void saveUserRights(Database &db, qint64 uid, const SectionRights &rights,
     const QString &seePatient, const SectionRights *written)
 {
     Transaction transaction(db);
+    // Another workstation may have deleted the user since his rights were shown: nothing is
+    // written for a user who is gone.
+    if (!HasRowsWhere(db, u"Users"_s, u"UID"_s, u"UID = ?"_s, {uid}))
+        throw DbError(DbError::Kind::Statement, UserNoLongerExistsText);
     ADDRights(db, uid);
     for (int section = 1; section <= SectionCount; ++section) {
         QStringList assignments;

@@ -56,7 +56,8 @@ struct UserRightsForEditing
 };
 UserRightsForEditing USRLoad(Database &db, qint64 uid);
 // Writes every section's flags (only those set in `written`, when given) and the "See
-// Patient of" text, in one transaction.
+// Patient of" text, in one transaction. Throws DbError with UserNoLongerExistsText, writing
+// nothing, when the user has been deleted.
 void saveUserRights(Database &db, qint64 uid, const SectionRights &rights,
     const QString &seePatient, const SectionRights *written = nullptr);
 
@@ -72,6 +73,10 @@ QList<UserListRow> listUsers(Database &db, UserFilter filter);
 std::optional<QString> userDeleteRefusal(Database &db, qint64 uid);
 // Deletes the user and the user's rights, in one transaction.
 void deleteUser(Database &db, qint64 uid);
+
+// The refusal of rights saved onto a user who has been deleted meanwhile.
+inline const QString UserNoLongerExistsText =
+    QStringLiteral("This user no longer exists. Choose the user again please.");
 
 // The refusal of an empty password (title "Password").
 inline const QString EmptyPasswordText =

@@ -84,9 +84,9 @@ bool hasForeignKey(Database &db, const QString &child, const QString &parent)
     return false;
 }
 
-// Links each specimen row to its test, so that it goes with the test. Rows of tests no
-// longer in the catalogue cannot be linked and are removed first. SQLite adds a key only by
-// making the table again.
+// Links each specimen row to its test, so that it goes with the test. While rows of tests no
+// longer in the catalogue exist the link is left off (it would cost those rows); it is made
+// at the first upgrade after they are gone. SQLite adds a key only by making the table again.
 void linkSpecimensToTests(Database &db)
 {
     try {
@@ -95,8 +95,12 @@ void linkSpecimensToTests(Database &db)
             return;
         const Dialect &d = db.dialect();
         Transaction transaction(db);
-        db.exec(u"DELETE FROM TestSpecimen WHERE NOT EXISTS (SELECT 1 FROM TMain WHERE "
-                "TMain.CODE = TestSpecimen.Code)"_s);
+        const qint64 unlinkable =
+            db.scalar(u"SELECT COUNT(*) FROM TestSpecimen WHERE NOT EXISTS (SELECT 1 FROM TMain "
+                      "WHERE TMain.CODE = TestSpecimen.Code)"_s)
+                ->toLongLong();
+        if (unlinkable > 0)
+            return;
         if (d.isSQLite()) {
             db.exec(typed(d,
                 u"CREATE TABLE TestSpecimen_linked (InvNo INTEGER NOT NULL REFERENCES Lab "
@@ -113,7 +117,7 @@ void linkSpecimensToTests(Database &db)
         }
         transaction.commit();
     } catch (const DbError &) {
-        // Left as it was; the next upgrade tries again.
+        // Left as it was (rows the new table refuses, say); every upgrade checks again.
     }
 }
 
@@ -206,13 +210,13 @@ void ownStep(Database &db, int stamp, void (*step)(Database &, bool ignoreErrors
     setStamp(db, stamp);
 }
 
-// What a database made by this program before stamp 7 lacks: the test pictures, the link
-// of specimens to their tests and the day a test's header was saved.
+// What a database made by this program before stamp 7 lacks: the test pictures and the day a
+// test's header was saved. (The link of specimens to their tests is checked at every
+// upgrade.)
 void stepSeven(Database &db)
 {
     createTestImages(db);
     tryExec(db, typed(db.dialect(), u"ALTER TABLE TMain ADD SavedOn ${DATE}"_s));
-    linkSpecimensToTests(db);
     setStamp(db, 7);
 }
 
@@ -357,6 +361,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         stepSeven(db);
     if (stamp >= 1 && stamp < 8)
         ownStep(db, 8, createBillVersions);
+    if (stamp >= 1)
+        linkSpecimensToTests(db);
     if (stamp >= 1)
         stepD(db, context.printers);
     stepE(db);

@@ -290,7 +290,11 @@ std::pair<QString, QVariantList> TestCatalogue::reportHeadingsQuery()
 
 std::pair<QString, QVariantList> TestCatalogue::testGroupQuery(const QString &code)
 {
-    return {u"SELECT * FROM QTestGroup WHERE Code = ? ORDER BY Code, HPNo, DPNO"_s, {code}};
+    // The columns are named: the grid's headings are taken as written here, and PostgreSQL
+    // gives a view's names in lower case.
+    return {u"SELECT Code, Heading, Des, Unit, Range, HPNo, DPNO FROM QTestGroup WHERE Code = ? "
+            "ORDER BY Code, HPNo, DPNO"_s,
+        {code}};
 }
 
 std::optional<QString> TestCatalogue::reportHeadingDeleteRefusal(qint64 id)

@@ -63,6 +63,7 @@ private slots:
     void thePharmacyButtonCarriesItsDropDown();
     void logOffClosesEveryScreenOfTheSession();
     void theManagementSectionAsksForItsPasswordEveryTime();
+    void aLoginClosesTheManagementSectionUnlockedBeforeIt();
     void afterALoginThePanelIsHiddenAndTheMainScreenComesBack();
     void afterALogOffTheLogoFitsItsPlace();
     void theWindowOpensMaximisedThenWhereItWasLeft();
@@ -565,6 +566,28 @@ void tst_MainWindow::theManagementSectionAsksForItsPasswordEveryTime()
     QVERIFY(open[0]->isVisible());
     QVERIFY(!open[0]->findChild<QTabWidget *>(u"tabManagement"_s)->isVisible());
     QVERIFY(open[0]->findChild<QLineEdit *>(u"txtAdminPassword"_s)->text().isEmpty());
+}
+
+void tst_MainWindow::aLoginClosesTheManagementSectionUnlockedBeforeIt()
+{
+    QTest::mouseClick(
+        m_window->loginScreen()->findChild<QPushButton *>(u"cmdManagement"_s), Qt::LeftButton);
+    auto *management = m_window->findChild<frmManagement *>();
+    QVERIFY(management);
+    management->findChild<QLineEdit *>(u"txtAdminPassword"_s)->setText(u"Tulpa"_s);
+    QTest::mouseClick(management->findChild<QPushButton *>(u"cmdAdminLogin"_s), Qt::LeftButton);
+    QVERIFY(management->findChild<QTabWidget *>(u"tabManagement"_s)->isVisible());
+
+    // Back to the login panel; a receptionist without Management rights logs in.
+    m_window->mdiArea()->setActiveSubWindow(m_window->mdiArea()->subWindowList().first());
+    logIn(u"1"_s, u"RECEPTION"_s, u"desk"_s);
+    QVERIFY(!m_window->loginScreen()->isVisible());
+    const QList<frmManagement *> left = m_window->findChildren<frmManagement *>();
+    for (const frmManagement *screen : left)
+        QVERIFY(!screen->isVisible());
+    for (const QMdiSubWindow *window : m_window->mdiArea()->subWindowList())
+        QVERIFY(!qobject_cast<frmManagement *>(window->widget()));
+    QVERIFY(m_window->mainScreen()->isVisible());
 }
 
 void tst_MainWindow::afterALoginThePanelIsHiddenAndTheMainScreenComesBack()

@@ -42,6 +42,9 @@ private slots:
     void theRightsTabSavesOnlyTheUserItShows();
     void aNewUserTakesItsNumberAtSave();
     void aUserWithoutAPasswordIsRefused();
+    void deleteActsOnlyOnTheUserLoadedForEditing();
+    void savingRightsKeepsASeePatientTheListHasNoItemFor();
+    void rightsAreNeverSavedOntoADeletedUser();
 
 private:
     template<typename T> T *get(const char *name) { return requireChild<T>(m_screen.get(), name); }
@@ -52,6 +55,25 @@ private:
         click("cmdAdminLogin");
     }
     Database &db() { return SharedConnection(); }
+    // Loads the user from the grid as a double click does.
+    void loadFromGrid(qint64 uid)
+    {
+        auto *grid = get<QTableWidget>("grdUsers");
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (grid->item(row, 0)->text() == QString::number(uid)) {
+                grid->cellDoubleClicked(row, 0);
+                return;
+            }
+        }
+        QFAIL(qPrintable(u"user %1 is not in the grid"_s.arg(uid)));
+    }
+    void pickRightsUser(qint64 uid)
+    {
+        auto *users = get<QComboBox>("cboUser");
+        const int index = users->findData(uid);
+        QVERIFY(index >= 0);
+        users->setCurrentIndex(index);
+    }
 
     std::unique_ptr<TestWorkstation> m_workstation;
     std::unique_ptr<MessageRecorder> m_messages;
@@ -138,14 +160,15 @@ void tst_frmManagement::aUserWithoutANameIsNotSaved()
 void tst_frmManagement::deleteRefusesAUserWithRecordsAndAsksOtherwise()
 {
     unlock();
-    get<QLineEdit>("txtSNO")->setText(u"0"_s);
+    loadFromGrid(0);
     click("cmdDelete");
     QCOMPARE(m_messages->shown.last().title, u"Delete"_s);
     QCOMPARE(
         m_messages->shown.last().text, u"The User has some records attached. Cannot delete it."_s);
 
     const qint64 uid = saveUser(db(), {std::nullopt, u"TEMP"_s, {}, {}, {}, true});
-    get<QLineEdit>("txtSNO")->setText(QString::number(uid));
+    m_screen->clearAll();
+    loadFromGrid(uid);
     m_messages->answers = {Messages::Answer::No};
     click("cmdDelete");
     QCOMPARE(m_messages->shown.last().text, u"Are you sure to delete this user?"_s);
@@ -204,8 +227,9 @@ void tst_frmManagement::rightsAreEditedPerSection()
     expected.set(2, Flag::Rvw, true);
     expected.set(2, Flag::RSav, true);
     QCOMPARE(UserRights(db(), uid), expected);
+    // "See Patient of" was not touched: a new user's stays as it was stored.
     QCOMPARE(LookupValue(db(), u"Users"_s, u"SeePat"_s, u"UID = ?"_s, {uid}).get().toString(),
-        u"0      All"_s);
+        u"-1     None"_s);
 
     // Clearing a section's main box clears its detailed boxes.
     main->setChecked(false);
@@ -338,6 +362,104 @@ void tst_frmManagement::aUserWithoutAPasswordIsRefused()
     click("cmdSave");
     QVERIFY(m_messages->shown.isEmpty());
     QVERIFY(CheckLogin(db(), u"7"_s, u"NOPASS"_s, u"lab 7"_s));
+}
+
+void tst_frmManagement::deleteActsOnlyOnTheUserLoadedForEditing()
+{
+    unlock();
+    click("cmdClear");
+    QCOMPARE(get<QLineEdit>("txtSNO")->text(), u"1"_s);
+    // Another workstation adds a user meanwhile and takes the number "SNO:" shows.
+    const auto other = m_workstation->connect();
+    QCOMPARE(saveUser(*other, {std::nullopt, u"OTHER"_s, {}, {}, u"o"_s, true}), 1);
+
+    m_messages->answers = {Messages::Answer::Yes};
+    click("cmdDelete");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QCOMPARE(m_messages->shown[0].title, u"Delete"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Choose the user to be deleted from the list please."_s);
+    QCOMPARE(CountRecords(*other, u"Users"_s, u"UID = 1"_s), 1);
+    QCOMPARE(CountRecords(*other, u"UsrRight"_s, u"UID = 1"_s), 12);
+
+    // Once deleted, the user is no longer loaded: a second "Delete" deletes nothing more.
+    m_screen->clearAll();
+    loadFromGrid(1);
+    m_messages->shown.clear();
+    m_messages->answers = {Messages::Answer::Yes};
+    click("cmdDelete");
+    QCOMPARE(m_messages->shown.last().text, u"Are you sure to delete this user?"_s);
+    QCOMPARE(CountRecords(*other, u"Users"_s, u"UID = 1"_s), 0);
+    // A later user may even take the deleted number again.
+    const qint64 later = saveUser(*other, {std::nullopt, u"LATER"_s, {}, {}, u"l"_s, true});
+    m_messages->shown.clear();
+    m_messages->answers = {Messages::Answer::Yes};
+    click("cmdDelete");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].text, u"Choose the user to be deleted from the list please."_s);
+    QCOMPARE(CountRecords(*other, u"Users"_s, u"UID = ?"_s, {later}), 1);
+}
+
+void tst_frmManagement::savingRightsKeepsASeePatientTheListHasNoItemFor()
+{
+    unlock();
+    get<QLineEdit>("txtName")->setText(u"NADIA"_s);
+    get<QLineEdit>("txtPassword")->setText(u"front 1"_s);
+    click("cmdSave");
+    QCOMPARE(get<QLineEdit>("txtSNO")->text(), u"1"_s);
+    click("cmdClear");
+    pickRightsUser(1);
+    auto seePatient = [this] {
+        return LookupValue(db(), u"Users"_s, u"SeePat"_s, u"UID = 1"_s).get().toString();
+    };
+    QCOMPARE(seePatient(), u"-1     None"_s);
+    click("cmdSaveRights");
+    QCOMPARE(m_messages->shown.last().text, u"User Right saved."_s);
+    QCOMPARE(seePatient(), u"-1     None"_s);
+
+    // An item chosen in the list is what is saved.
+    auto *list = get<QComboBox>("cboSeePatient");
+    list->setCurrentIndex(list->findText(u"0      All"_s));
+    click("cmdSaveRights");
+    QCOMPARE(seePatient(), u"0      All"_s);
+}
+
+void tst_frmManagement::rightsAreNeverSavedOntoADeletedUser()
+{
+    const qint64 desk = saveUser(db(), {std::nullopt, u"DESK"_s, {}, {}, u"pw"_s, true});
+    const qint64 ward = saveUser(db(), {std::nullopt, u"WARD"_s, {}, {}, u"pw"_s, true});
+    m_screen->clearAll();
+    unlock();
+    auto *users = get<QComboBox>("cboUser");
+
+    // Deleted here: the rights list no longer offers the user, and the rights shown are of
+    // the user the list shows now.
+    pickRightsUser(desk);
+    loadFromGrid(desk);
+    m_messages->answers = {Messages::Answer::Yes};
+    click("cmdDelete");
+    QCOMPARE(CountRecords(db(), u"Users"_s, u"UID = ?"_s, {desk}), 0);
+    QCOMPARE(users->findData(desk), -1);
+    QCOMPARE(users->currentData().toLongLong(), qint64(0));
+    QVERIFY(get<QCheckBox>("chk1_Rvw")->isChecked());
+    m_messages->shown.clear();
+    click("cmdSaveRights");
+    QCOMPARE(m_messages->shown.last().text, u"User Right saved."_s);
+    QCOMPARE(CountRecords(db(), u"UsrRight"_s, u"UID = ?"_s, {desk}), 0);
+
+    // Deleted by another workstation while its rights are shown: nothing is written.
+    pickRightsUser(ward);
+    get<QCheckBox>("chk2_Rvw")->setChecked(true);
+    const auto other = m_workstation->connect();
+    deleteUser(*other, ward);
+    m_messages->shown.clear();
+    click("cmdSaveRights");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QCOMPARE(
+        m_messages->shown[0].text, u"This user no longer exists. Choose the user again please."_s);
+    QCOMPARE(CountRecords(db(), u"UsrRight"_s, u"UID = ?"_s, {ward}), 0);
+    QCOMPARE(CountRecords(db(), u"Users"_s, u"UID = ?"_s, {ward}), 0);
 }
 
 QTEST_MAIN(tst_frmManagement)

@@ -172,6 +172,18 @@ void tst_UserAccounts::deletingRemovesTheUserAndTheRights()
     deleteUser(db(), uid);
     QCOMPARE(CountRecords(db(), u"Users"_s, u"UID = ?"_s, {uid}), 0);
     QCOMPARE(CountRecords(db(), u"UsrRight"_s, u"UID = ?"_s, {uid}), 0);
+
+    // Rights saved afterwards onto the deleted user are refused and write nothing.
+    SectionRights rights;
+    rights.set(2, Flag::Rvw, true);
+    try {
+        saveUserRights(db(), uid, rights, u"0      All"_s);
+        QFAIL("rights were saved onto a deleted user");
+    } catch (const DbError &error) {
+        QCOMPARE(error.message(), u"This user no longer exists. Choose the user again please."_s);
+    }
+    QCOMPARE(CountRecords(db(), u"UsrRight"_s, u"UID = ?"_s, {uid}), 0);
+    QCOMPARE(CountRecords(db(), u"Users"_s, u"UID = ?"_s, {uid}), 0);
 }
 
 void tst_UserAccounts::changingThePassword()

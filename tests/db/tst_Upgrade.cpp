@@ -32,7 +32,7 @@ private slots:
     void oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout();
     void aDatabaseOfTheFirstLayoutGetsTheReceptionTables();
     void aNewDatabaseHasWhatTheUpgradeGivesAnOldOne();
-    void aDatabaseOfStampSixGetsTheTestPicturesAndTheSpecimenLink();
+    void aDatabaseOfStampSixGetsTheTestPicturesAndKeepsItsSpecimens();
 
 private:
     void createLegacyInfo()
@@ -47,6 +47,8 @@ private:
     void createLegacyLayout(const QVariant &stamp);
     bool hasColumn(const QString &table, const QString &column);
     QStringList columnsOf(const QString &table);
+    // A table's column names in lower case, empty when it cannot be read.
+    static QStringList columnsIn(Database &db, const QString &table);
     QStringList dumpAll();
     // The tables and views, and the tables each table's keys point to.
     QStringList objects(Database &db);
@@ -118,9 +120,13 @@ bool tst_Upgrade::hasColumn(const QString &table, const QString &column)
 
 QStringList tst_Upgrade::columnsOf(const QString &table)
 {
+    return columnsIn(m_test->db(), table);
+}
+
+QStringList tst_Upgrade::columnsIn(Database &db, const QString &table)
+{
     try {
-        QSqlQuery rows =
-            m_test->db().exec(u"SELECT * FROM "_s + table + m_test->db().dialect().limitClause(0));
+        QSqlQuery rows = db.exec(u"SELECT * FROM "_s + table + db.dialect().limitClause(0));
         QStringList names;
         const QSqlRecord record = rows.record();
         for (int c = 0; c < record.count(); ++c)
@@ -432,6 +438,19 @@ void tst_Upgrade::aNewDatabaseHasWhatTheUpgradeGivesAnOldOne()
         return tables;
     };
     QCOMPARE(tablesOf(created), tablesOf(upgraded));
+    // Every column of an upgraded table, a new database's table has too. (The legacy layout
+    // here carries only some of each table's columns, so the lists are not compared whole.)
+    const QStringList shared = tablesOf(upgraded);
+    for (const QString &table : shared) {
+        const QStringList freshColumns = columnsIn(fresh.db(), table);
+        QStringList missing;
+        for (const QString &column : columnsIn(m_test->db(), table)) {
+            if (!freshColumns.contains(column))
+                missing << column;
+        }
+        QVERIFY2(missing.isEmpty(),
+            qPrintable(u"%1 lacks %2 in a new database"_s.arg(table, missing.join(u", "_s))));
+    }
     // Every view the upgrade makes, a new database has (views over legacy tables without the
     // columns they read are left out there).
     for (const QString &name : std::as_const(upgraded))
@@ -453,7 +472,7 @@ void tst_Upgrade::aNewDatabaseHasWhatTheUpgradeGivesAnOldOne()
     QCOMPARE(ofMade(foreignKeys(m_test->db())), ofMade(foreignKeys(fresh.db())));
 }
 
-void tst_Upgrade::aDatabaseOfStampSixGetsTheTestPicturesAndTheSpecimenLink()
+void tst_Upgrade::aDatabaseOfStampSixGetsTheTestPicturesAndKeepsItsSpecimens()
 {
     // As this program created databases before: no pictures table, specimens not linked to
     // their tests, no save day of a test.
@@ -477,14 +496,24 @@ void tst_Upgrade::aDatabaseOfStampSixGetsTheTestPicturesAndTheSpecimenLink()
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
     QVERIFY(hasColumn(u"TestImages"_s, u"TImage"_s));
     QVERIFY(hasColumn(u"TMain"_s, u"SavedOn"_s));
-    QVERIFY(foreignKeys(db).contains(u"testspecimen -> tmain"_s));
     QVERIFY(foreignKeys(db).contains(u"testspecimen -> lab"_s));
     QVERIFY(foreignKeys(db).contains(u"testimages -> phistory"_s));
-    // The specimen of a test still in the catalogue is kept; it now goes with its test.
-    QCOMPARE(queryRows(db, u"SELECT InvNo, Code, Specimen FROM TestSpecimen"_s),
-        QStringList {u"1|CBC|Blood"_s});
+    // The specimen of a test no longer in the catalogue is kept, and the link left off.
+    const QStringList both {u"1|CBC|Blood"_s, u"1|GONE|Urine"_s};
+    const QString specimens = u"SELECT InvNo, Code, Specimen FROM TestSpecimen ORDER BY Code"_s;
+    QCOMPARE(queryRows(db, specimens), both);
+    QVERIFY(!foreignKeys(db).contains(u"testspecimen -> tmain"_s));
+
+    // Once every row's test is in the catalogue, the next upgrade makes the link.
+    db.exec(u"INSERT INTO TMain (CODE, SNO, NAME, POP, HID) VALUES ('GONE', 2, 'Urine', 'C', "
+            "1)"_s);
+    schema::UpgradeDatabase(db, {false, {}});
+    QCOMPARE(queryRows(db, specimens), both);
+    QVERIFY(foreignKeys(db).contains(u"testspecimen -> tmain"_s));
+    QVERIFY(foreignKeys(db).contains(u"testspecimen -> lab"_s));
+    // A specimen now goes with its test.
     db.exec(u"DELETE FROM TMain WHERE CODE = 'CBC'"_s);
-    QCOMPARE(CountRecords(db, u"TestSpecimen"_s, {}), 0);
+    QCOMPARE(queryRows(db, specimens), QStringList {u"1|GONE|Urine"_s});
 }
 
 QTEST_GUILESS_MAIN(tst_Upgrade)

@@ -273,7 +273,15 @@ void tst_frmTestEntry::deletingATest()
     QCOMPARE(m_messages->shown.last().text, TestInUseText);
 
     list->setCurrentCell(0, 1);
-    QVERIFY(get<QTableWidget>("grdTestDetails")->rowCount() > 0);
+    auto *details = get<QTableWidget>("grdTestDetails");
+    QVERIFY(details->rowCount() > 0);
+    // The same headings on both engines.
+    QStringList headings;
+    for (int c = 1; c < details->columnCount(); ++c)
+        headings << details->horizontalHeaderItem(c)->text();
+    QCOMPARE(headings,
+        (QStringList {
+            u"Code"_s, u"Heading"_s, u"Des"_s, u"Unit"_s, u"Range"_s, u"HPNo"_s, u"DPNO"_s}));
     m_messages->answers = {Messages::Answer::Yes};
     get<QPushButton>("cmdDeleteTest")->click();
     QCOMPARE(m_messages->shown.last().text, u"Do you want to delete this test record?"_s);
