@@ -72,6 +72,9 @@ class TypedDateEdit : public QDateEdit
 public:
     using QDateEdit::QDateEdit;
 
+    // Run when the user leaves the field (Enter, Tab, a click elsewhere).
+    void setOnLeave(std::function<void()> onLeave) { m_onLeave = std::move(onLeave); }
+
 protected:
     void focusInEvent(QFocusEvent *event) override
     {
@@ -80,8 +83,22 @@ protected:
         m_typedInSection = false;
     }
 
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QDateEdit::focusOutEvent(event);
+        if (m_onLeave)
+            m_onLeave();
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            focusNextField(this);
+            if (m_onLeave)
+                m_onLeave();
+            event->accept();
+            return;
+        }
         const QString text = event->text();
         if (text == u"/"_s && !m_typedInSection) {
             event->accept();
@@ -97,6 +114,7 @@ protected:
 
 private:
     bool m_typedInSection = false;
+    std::function<void()> m_onLeave;
 };
 
 } // namespace
@@ -112,6 +130,7 @@ frmPatient::~frmPatient()
 {
     // The fields and grids go after the screen: what they signal while going (the date losing
     // the focus, an open grid editor committing) is no longer the screen's to handle.
+    static_cast<TypedDateEdit *>(m_date)->setOnLeave({});
     for (QObject *child : findChildren<QObject *>())
         child->disconnect(this);
 }
@@ -134,7 +153,9 @@ void frmPatient::build()
     installKeyFilter(m_patientId, KeyFilterKind::DigitsOnly);
     m_mrNumber = lineEdit(this, u"txtMRNo"_s);
     m_mrNumber->setReadOnly(true);
-    m_date = new TypedDateEdit(this);
+    auto *date = new TypedDateEdit(this);
+    date->setOnLeave([this] { checkVisitDate(); });
+    m_date = date;
     m_date->setObjectName(u"dtpDate"_s);
     m_date->setDisplayFormat(u"dd/MM/yyyy"_s);
     m_date->setCalendarPopup(true);
@@ -252,7 +273,7 @@ void frmPatient::build()
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
     for (QWidget *field : order) {
-        if (field != m_patientId && field != m_save)
+        if (field != m_patientId && field != m_save && field != m_date)
             installEnterMovesNext(field);
     }
     for (QWidget *b :
@@ -278,7 +299,6 @@ void frmPatient::build()
     });
     connect(m_tokenSpin, &QToolButton::clicked, this, &frmPatient::recomputeToken);
     connect(m_date, &QDateEdit::dateChanged, this, &frmPatient::previewNumbers);
-    connect(m_date, &QDateEdit::editingFinished, this, &frmPatient::checkVisitDate);
     connect(m_save, &QPushButton::clicked, this, &frmPatient::save);
     connect(clear, &QPushButton::clicked, this, [this] {
         ClearAll();
