@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "DataHelpers.h"
 #include "Golden.h"
+#include "ListFillers.h"
 #include "Schema.h"
 #include "TestCatalogue.h"
 #include "TestDatabase.h"
@@ -9,6 +10,7 @@
 #include "db/Connection.h"
 #include "report/ReportLauncher.h"
 
+#include <QTableWidget>
 #include <QTest>
 
 using namespace vireo;
@@ -28,6 +30,7 @@ private slots:
     void singleLineTestKeepsOneHeadingAndOneParameter();
     void singleLineSaveRefusesASinglePageCode();
     void headingsAndParametersMoveInPrintOrder();
+    void theTestDetailsGridHasTheSameHeadingsOnBothEngines();
     void testsSwapTheirPrintOrder();
     void orderedTestsCannotBeDeleted_data();
     void orderedTestsCannotBeDeleted();
@@ -153,6 +156,25 @@ void tst_TestCatalogue::singleLineSaveRefusesASinglePageCode()
     }
     QCOMPARE(m_catalogue->load(u"CBC"_s)->kind, TestKind::A);
     QCOMPARE(CountRecords(db(), u"TDes"_s, {}), 0);
+}
+
+void tst_TestCatalogue::theTestDetailsGridHasTheSameHeadingsOnBothEngines()
+{
+    const QString code = u"LFT"_s;
+    m_catalogue->saveSinglePageTest(test(code, TestKind::A));
+    QCOMPARE(m_catalogue->addHeading(code, u"Enzymes"_s), 1);
+    m_catalogue->addParameter(code, 1, u"ALT"_s, u"U/L"_s, {}, u"0-40"_s);
+    QTableWidget grid;
+    const auto [query, values] = TestCatalogue::testGroupQuery(code);
+    FillGrid(db(), query, values, &grid);
+    QStringList headings;
+    for (int c = 1; c < grid.columnCount(); ++c)
+        headings << grid.horizontalHeaderItem(c)->text();
+    QCOMPARE(headings,
+        (QStringList {
+            u"Code"_s, u"Heading"_s, u"Des"_s, u"Unit"_s, u"Range"_s, u"HPNo"_s, u"DPNO"_s}));
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.item(0, 3)->text(), u"ALT"_s);
 }
 
 void tst_TestCatalogue::headingsAndParametersMoveInPrintOrder()
@@ -343,5 +365,5 @@ void tst_TestCatalogue::aTestBeingDefinedOutlivesTheLoginCleanUpOfItsDay()
     QVERIFY(column(u"SELECT CODE FROM TMain"_s).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_TestCatalogue)
+QTEST_MAIN(tst_TestCatalogue)
 #include "tst_TestCatalogue.moc"
