@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 namespace vireo {
 
@@ -55,6 +57,126 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant &value)
     default:
         return parse(value.toString());
     }
+}
+
+Decimal Decimal::operator*(Decimal other) const
+{
+    return (Exact(*this) * Exact(other)).rounded();
+}
+
+Decimal Decimal::operator/(Decimal other) const
+{
+    return (Exact(*this) / Exact(other)).rounded();
+}
+
+namespace {
+
+using Wide = ExactWide;
+
+[[noreturn]] void tooLarge()
+{
+    throw std::domain_error("The amount is too large to be computed.");
+}
+
+Wide checkedMultiply(Wide a, Wide b)
+{
+    Wide product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        tooLarge();
+    return product;
+}
+
+Wide checkedAdd(Wide a, Wide b)
+{
+    Wide sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        tooLarge();
+    return sum;
+}
+
+Wide magnitude(Wide value)
+{
+    return value < 0 ? -value : value;
+}
+
+Wide greatestCommonDivisor(Wide a, Wide b)
+{
+    a = magnitude(a);
+    b = magnitude(b);
+    while (b != 0) {
+        const Wide rest = a % b;
+        a = b;
+        b = rest;
+    }
+    return a;
+}
+
+} // namespace
+
+Exact::Exact(Decimal value)
+    : Exact(Wide(value.units()), Wide(Decimal::Scale))
+{ }
+
+Exact::Exact(qint64 whole)
+    : Exact(Wide(whole), Wide(1))
+{ }
+
+Exact::Exact(Wide numerator, Wide denominator)
+{
+    if (denominator == 0)
+        throw std::domain_error("Division by zero.");
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    const Wide divisor = greatestCommonDivisor(numerator, denominator);
+    m_numerator = divisor > 1 ? numerator / divisor : numerator;
+    m_denominator = divisor > 1 ? denominator / divisor : denominator;
+}
+
+Exact Exact::operator*(const Exact &other) const
+{
+    // Cross-reduce first so that the products stay small.
+    const Wide a = greatestCommonDivisor(m_numerator, other.m_denominator);
+    const Wide b = greatestCommonDivisor(other.m_numerator, m_denominator);
+    const Wide ga = a == 0 ? 1 : a;
+    const Wide gb = b == 0 ? 1 : b;
+    return Exact(checkedMultiply(m_numerator / ga, other.m_numerator / gb),
+        checkedMultiply(m_denominator / gb, other.m_denominator / ga));
+}
+
+Exact Exact::operator/(const Exact &other) const
+{
+    if (other.m_numerator == 0)
+        throw std::domain_error("Division by zero.");
+    return *this * Exact(other.m_denominator, other.m_numerator);
+}
+
+Exact Exact::operator+(const Exact &other) const
+{
+    const Wide common = greatestCommonDivisor(m_denominator, other.m_denominator);
+    const Wide left = other.m_denominator / common;
+    const Wide right = m_denominator / common;
+    return Exact(
+        checkedAdd(checkedMultiply(m_numerator, left), checkedMultiply(other.m_numerator, right)),
+        checkedMultiply(m_denominator, left));
+}
+
+Exact Exact::operator-(const Exact &other) const
+{
+    return *this + Exact(-other.m_numerator, other.m_denominator);
+}
+
+Decimal Exact::rounded() const
+{
+    const Wide scaled = checkedMultiply(magnitude(m_numerator), Wide(Decimal::Scale));
+    Wide units = scaled / m_denominator;
+    const Wide remainder = scaled % m_denominator;
+    if (remainder >= m_denominator - remainder)
+        ++units;
+    if (units > Wide(std::numeric_limits<qint64>::max()))
+        tooLarge();
+    return Decimal::fromUnits(qint64(m_numerator < 0 ? -units : units));
 }
 
 qint64 Decimal::roundedToWhole() const

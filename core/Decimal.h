@@ -31,6 +31,12 @@ public:
     qint64 roundedToWhole() const;
     double toDouble() const { return double(m_units) / Scale; }
 
+    Decimal operator-() const { return Decimal(-m_units); }
+    // Products and quotients rounded once to four places, halves away from zero. Division by
+    // zero and results beyond the range throw std::domain_error.
+    Decimal operator*(Decimal other) const;
+    Decimal operator/(Decimal other) const;
+
     Decimal operator+(Decimal other) const { return Decimal(m_units + other.m_units); }
     Decimal operator-(Decimal other) const { return Decimal(m_units - other.m_units); }
     Decimal &operator+=(Decimal other)
@@ -45,6 +51,32 @@ private:
         : m_units(units)
     { }
     qint64 m_units = 0;
+};
+
+// An exact fraction for formulas of several steps: every product, quotient, sum and
+// difference is kept exact, and rounded() rounds once at the end (multiply first, divide
+// last, round once). Throws std::domain_error on a division by zero or when a value outgrows
+// 128 bits.
+__extension__ typedef __int128 ExactWide;
+
+class Exact
+{
+public:
+    Exact(Decimal value);
+    Exact(qint64 whole);
+
+    Exact operator*(const Exact &other) const;
+    Exact operator/(const Exact &other) const;
+    Exact operator+(const Exact &other) const;
+    Exact operator-(const Exact &other) const;
+    bool isZero() const { return m_numerator == 0; }
+    // To four places, halves away from zero.
+    Decimal rounded() const;
+
+private:
+    Exact(ExactWide numerator, ExactWide denominator);
+    ExactWide m_numerator;
+    ExactWide m_denominator; // always positive
 };
 
 // A stored amount; null or unreadable counts as 0.

@@ -29,11 +29,8 @@ QStringList statements(const Dialect &d)
         u"CREATE INDEX ix_tmain_hid ON TMain (HID)"_s,
         u"CREATE INDEX ix_testalert_invno ON TestAlert (InvNo, Sav)"_s,
     };
-    for (QString &sql : list) {
-        sql.replace(u"${TEXT}"_s, d.textType());
-        sql.replace(u"${MONEY}"_s, d.moneyType());
-        sql.replace(u"${DATE}"_s, d.dateType());
-    }
+    for (QString &sql : list)
+        sql = typed(d, sql);
     list << d.searchIndexes(u"TMain"_s, u"NAME"_s);
     return list;
 }

@@ -104,16 +104,6 @@ const QString kPatientRecord =
     "LEFT OUTER JOIN Departments ON PHistory.DepID = Departments.DepID "
     "LEFT OUTER JOIN Consultants ON PHistory.DID = Consultants.DID"_s;
 
-QString typed(const Dialect &d, QString sql)
-{
-    sql.replace(u"${TEXT}"_s, d.textType());
-    sql.replace(u"${MONEY}"_s, d.moneyType());
-    sql.replace(u"${DATE}"_s, d.dateType());
-    sql.replace(u"${AUTOKEY}"_s, d.autoKeyType());
-    sql.replace(u"${BLOB}"_s, d.blobType());
-    return sql;
-}
-
 } // namespace
 
 void createReceptionTables(Database &db, bool ignoreErrors)

@@ -2,7 +2,9 @@
 
 #include "DataHelpers.h"
 #include "LaboratorySchema.h"
+#include "PharmacySchema.h"
 #include "ReceptionSchema.h"
+#include "SchemaTools.h"
 #include "Upgrade.h"
 #include "db/Transaction.h"
 
@@ -11,16 +13,6 @@ namespace vireo::schema {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString expand(const Dialect &d, QString sql)
-{
-    sql.replace(u"${TEXT}"_s, d.textType());
-    sql.replace(u"${MONEY}"_s, d.moneyType());
-    sql.replace(u"${DATE}"_s, d.dateType());
-    sql.replace(u"${BLOB}"_s, d.blobType());
-    sql.replace(u"${AUTOKEY}"_s, d.autoKeyType());
-    return sql;
-}
 
 QStringList foundationTables()
 {
@@ -183,11 +175,12 @@ void initDatabase(Database &db, const InitOptions &options)
     }
     Transaction transaction(db);
     for (const QString &statement : foundationTables())
-        db.exec(expand(db.dialect(), statement));
+        db.exec(typed(db.dialect(), statement));
     createReceptionTables(db);
     createLaboratoryTables(db);
     createLabOrderObjects(db);
     createBillVersions(db);
+    createPharmacyTables(db);
     insertDeliveredRows(db, options);
     transaction.commit();
     // Outside the transaction: a view that cannot be made yet is left out on its own.

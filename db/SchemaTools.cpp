@@ -4,6 +4,16 @@ namespace vireo::schema {
 
 using namespace Qt::StringLiterals;
 
+QString typed(const Dialect &d, QString sql)
+{
+    sql.replace(u"${TEXT}"_s, d.textType());
+    sql.replace(u"${MONEY}"_s, d.moneyType());
+    sql.replace(u"${DATE}"_s, d.dateType());
+    sql.replace(u"${BLOB}"_s, d.blobType());
+    sql.replace(u"${AUTOKEY}"_s, d.autoKeyType());
+    return sql;
+}
+
 void createViewChecked(
     Database &db, const QString &name, const QString &createSql, bool ignoreErrors)
 {

@@ -3,7 +3,9 @@
 #include "Clock.h"
 #include "DataHelpers.h"
 #include "LaboratorySchema.h"
+#include "SchemaTools.h"
 #include "Messages.h"
+#include "PharmacySchema.h"
 #include "ReceptionSchema.h"
 #include "Schema.h"
 #include "Settings.h"
@@ -25,14 +27,6 @@ bool tryExec(Database &db, const QString &sql, const QVariantList &values = {})
     } catch (const DbError &) {
         return false;
     }
-}
-
-QString typed(const Dialect &d, QString sql)
-{
-    sql.replace(u"${TEXT}"_s, d.textType());
-    sql.replace(u"${BLOB}"_s, d.blobType());
-    sql.replace(u"${DATE}"_s, d.dateType());
-    return sql;
 }
 
 void setStamp(Database &db, int stamp)
@@ -265,12 +259,7 @@ struct ViewDefinition
 QList<ViewDefinition> views(const Dialect &d)
 {
     return {
-        {u"QExpiryM"_s,
-            u"SELECT Company.ID, Company.Name AS CmpName, Stock.Code, Stock.Name, "
-            u"BatchExpiry.Batch, "
-            "BatchExpiry.Qty, BatchExpiry.Units, BatchExpiry.ExpDate FROM Stock INNER JOIN "
-            "BatchExpiry ON Stock.Code = BatchExpiry.Code INNER JOIN Company ON Stock.cmp = "
-            "Company.ID"_s},
+        {u"QExpiryM"_s, expiryListSelect()},
         {u"QLabMain"_s,
             u"SELECT QPatientRecord.PID, QPatientRecord.PName, QPatientRecord.Gender, "
             "QPatientRecord.Address, Lab.PRNo, QPatientRecord.PContactNo, "
@@ -361,6 +350,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         stepSeven(db);
     if (stamp >= 1 && stamp < 8)
         ownStep(db, 8, createBillVersions);
+    if (stamp >= 1 && stamp < 9)
+        ownStep(db, 9, createPharmacyTables);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)

@@ -96,6 +96,20 @@ QString Dialect::monthKey(const QString &expr) const
                       : u"to_char("_s + expr + u", 'YYYY-MM')"_s;
 }
 
+QString Dialect::exactMoneySum(const QString &expr) const
+{
+    if (isSQLite())
+        return u"SUM(CAST(ROUND(("_s + expr + u") * 10000) AS INTEGER))"_s;
+    return u"CAST(ROUND(SUM("_s + expr + u") * 10000) AS BIGINT)"_s;
+}
+
+QString Dialect::dateTimeText(const QString &dateExpr, const QString &timeExpr) const
+{
+    const QString day = isSQLite() ? u"CAST("_s + dateExpr + u" AS TEXT)"_s
+                                   : u"to_char("_s + dateExpr + u", 'YYYY-MM-DD')"_s;
+    return u"("_s + day + u" || ' ' || COALESCE(CAST("_s + timeExpr + u" AS TEXT), ''))"_s;
+}
+
 QString Dialect::monthYearLabel(const QString &expr) const
 {
     if (isPostgres())

@@ -52,6 +52,12 @@ public:
 
     // "Jan-2026": the English month abbreviation, a dash and the year of a date.
     QString monthYearLabel(const QString &expr) const;
+    // The exact sum of a money expression, as a whole number of ten-thousandths (read it with
+    // Decimal::fromUnits; null when no row). SQLite keeps decimals as binary fractions, so
+    // each value is rounded to its stored four places before it is added.
+    QString exactMoneySum(const QString &expr) const;
+    // A date and a time-of-day text ("HH:mm:ss") as one sortable text "yyyy-MM-dd HH:mm:ss".
+    QString dateTimeText(const QString &dateExpr, const QString &timeExpr) const;
     // The last n characters of a text expression.
     QString rightChars(const QString &expr, int n) const;
 

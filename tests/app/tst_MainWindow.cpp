@@ -279,13 +279,14 @@ void tst_MainWindow::aSaveIsConfirmedInTheStatusBar()
 void tst_MainWindow::batchesAboutToExpireLightTheExpiryButton()
 {
     {
-        // The expiry view stands in for the pharmacy's batches.
+        // One batch expires within the alert days, one much later, one within them is empty.
         Database db;
         db.open(ConnectionUrl::parse(qEnvironmentVariable("VIREO_DATABASE")));
-        db.exec(
-            u"CREATE TABLE QExpiryM (Code INTEGER, ExpDate DATE, Qty INTEGER, Units INTEGER)"_s);
-        db.exec(u"INSERT INTO QExpiryM VALUES (1, ?, 2, 0), (2, ?, 5, 0)"_s,
-            {QDate::currentDate().addDays(10), QDate::currentDate().addDays(400)});
+        db.exec(u"INSERT INTO Stock (Code, Name) VALUES ('1', 'Syrup'), ('2', 'Tablet')"_s);
+        db.exec(u"INSERT INTO BatchExpiry (SNO, Code, Batch, ExpDate, Qty, Units) VALUES "
+                "(1, '1', 'A', ?, 2, 0), (1, '2', 'B', ?, 5, 0), (2, '2', 'C', ?, 0, 0)"_s,
+            {QDate::currentDate().addDays(10), QDate::currentDate().addDays(400),
+                QDate::currentDate().addDays(5)});
     }
     logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
     QCOMPARE(Session().ExpiryCount, 1); // within the 30 days of option row 1

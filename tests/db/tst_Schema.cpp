@@ -63,9 +63,12 @@ void tst_Schema::aNewDatabaseHoldsTheDeliveredRows()
             u"paccount"_s, u"tempacc"_s, u"templabacc"_s, u"tempextralabacc"_s, u"tempopdexp"_s,
             u"lab"_s, u"labtest"_s, u"testspecimen"_s, u"exphead"_s, u"exp"_s, u"subaccounts"_s,
             u"testrepheading"_s, u"tmain"_s, u"theading"_s, u"tdes"_s, u"testalert"_s,
-            u"testrepmn"_s, u"testrepdet"_s, u"testimages"_s})
+            u"testrepmn"_s, u"testrepdet"_s, u"testimages"_s, u"stock"_s, u"company"_s,
+            u"supplier"_s, u"batchexpiry"_s, u"purchm"_s, u"purchase"_s, u"pretm"_s, u"preturn"_s,
+            u"invm"_s, u"invoice"_s, u"invr"_s, u"invoicer"_s, u"purchasetemp"_s, u"temppurch"_s,
+            u"temppr"_s, u"tempinv"_s, u"tempinvr"_s})
         QVERIFY2(tables.contains(table), qPrintable(table));
-    QCOMPARE(tables.size(), 29);
+    QCOMPARE(tables.size(), 46);
     QCOMPARE(CountRecords(db(), u"TStack"_s, {}), 26);
     QCOMPARE(SettingValue(db(), 16, u"Valu"_s).get().toString(), u"2026-12-13"_s);
     QCOMPARE(SettingValue(db(), 20, u"DES"_s).get().toString(), u"Data Bakup Location"_s);

@@ -251,8 +251,10 @@ void tst_Upgrade::viewsAreBuiltOnlyOnTheServersWorkstation()
                         "Rdate ${DATE}, DName ${TEXT}, DepName ${TEXT}, Age ${TEXT})"_s);
     m_test->createTable(u"CREATE TABLE QStaffMain (DID INTEGER, SName ${TEXT})"_s);
     schema::UpgradeDatabase(db, {false, {}});
+    // Only the server's workstation rebuilds the views; the expiry list comes with the
+    // pharmacy's tables.
     for (const QString &view : schema::UpgradeViewNames())
-        QVERIFY2(columnsOf(view).isEmpty(), qPrintable(view));
+        QVERIFY2(columnsOf(view).isEmpty() == (view != u"QExpiryM"_s), qPrintable(view));
 
     schema::UpgradeDatabase(db, serverWorkstation());
     QCOMPARE(columnsOf(u"QDocPatAcc"_s),
@@ -260,7 +262,9 @@ void tst_Upgrade::viewsAreBuiltOnlyOnTheServersWorkstation()
             u"qty"_s, u"amtrec"_s}));
     QCOMPARE(columnsOf(u"QLabMain"_s).size(), 24);
     QCOMPARE(columnsOf(u"QJointRep"_s).size(), 17);
-    QVERIFY(columnsOf(u"QExpiryM"_s).isEmpty()); // no pharmacy tables yet
+    QCOMPARE(columnsOf(u"QExpiryM"_s),
+        (QStringList {u"id"_s, u"cmpname"_s, u"code"_s, u"name"_s, u"batch"_s, u"qty"_s, u"units"_s,
+            u"expdate"_s}));
 
     QSqlQuery months = db.exec(u"SELECT MNT, Nmbr FROM ChrtSplD ORDER BY MNT"_s);
     QStringList seen;

@@ -1,0 +1,85 @@
+#include "PriceModel.h"
+
+namespace vireo::pharmacy {
+
+namespace {
+
+// price × (100 − percent) / 100, kept exact.
+Exact lessPercent(Decimal price, Decimal percent)
+{
+    return Exact(price) * (Exact(100) - Exact(percent)) / Exact(100);
+}
+
+} // namespace
+
+qint64 packOrOne(const QVariant &pack)
+{
+    const auto value = Decimal::fromVariant(pack);
+    if (!value)
+        return 1;
+    const qint64 whole = value->roundedToWhole();
+    return whole < 1 ? 1 : whole;
+}
+
+qint64 piecesOf(const QuantityPair &pair, qint64 pack)
+{
+    return pair.qty * pack + pair.units;
+}
+
+QuantityPair pairOf(qint64 pieces, qint64 pack)
+{
+    // Division in C++ truncates toward zero: loose pieces keep the sign of the total and stay
+    // below the pack.
+    return {pieces / pack, pieces % pack};
+}
+
+Exact packsOf(const QuantityPair &pair, qint64 pack)
+{
+    return Exact(piecesOf(pair, pack)) / Exact(pack);
+}
+
+Decimal proposedTradePrice(Decimal retail, Decimal companyDiscount)
+{
+    return lessPercent(retail, companyDiscount).rounded();
+}
+
+Decimal costAfterDiscount(Decimal tradePrice, Decimal extraDiscount)
+{
+    return lessPercent(tradePrice, extraDiscount).rounded();
+}
+
+std::optional<Decimal> extraDiscountForCost(Decimal tradePrice, Decimal cost)
+{
+    if (tradePrice == Decimal())
+        return std::nullopt;
+    return ((Exact(tradePrice) - Exact(cost)) * Exact(100) / Exact(tradePrice)).rounded();
+}
+
+Decimal marginOnTradePrice(Decimal tradePrice, Decimal cost)
+{
+    return extraDiscountForCost(tradePrice, cost).value_or(Decimal());
+}
+
+Decimal purchaseLineNet(Decimal tradePrice, Decimal extraDiscount, Decimal salesTax, qint64 qty)
+{
+    return ((lessPercent(tradePrice, extraDiscount) + Exact(salesTax)) * Exact(qty)).rounded();
+}
+
+Decimal saleLineNet(
+    Decimal salePrice, Decimal discount, Decimal salesTax, const QuantityPair &pair, qint64 pack)
+{
+    return ((lessPercent(salePrice, discount) + Exact(salesTax)) * packsOf(pair, pack)).rounded();
+}
+
+Decimal saleLineProfit(
+    Decimal salePrice, Decimal discount, Decimal cost, const QuantityPair &pair, qint64 pack)
+{
+    return ((lessPercent(salePrice, discount) - Exact(cost)) * packsOf(pair, pack)).rounded();
+}
+
+Decimal valueOfPair(Decimal pricePerPack, const QuantityPair &pair, qint64 pack)
+{
+    return (Exact(pricePerPack) * packsOf(pair, pack)).rounded();
+}
+
+} // namespace vireo::pharmacy

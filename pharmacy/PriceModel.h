@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Decimal.h"
+
+#include <QVariant>
+
+#include <optional>
+
+// The pharmacy's quantity and price model. Prices are per pack; percentages are plain numbers
+// (5 means 5 %). Every formula multiplies first, divides last and rounds once.
+namespace vireo::pharmacy {
+
+// A quantity held as whole packs and loose pieces.
+struct QuantityPair
+{
+    qint64 qty = 0;
+    qint64 units = 0;
+    bool operator==(const QuantityPair &) const = default;
+};
+
+// A stored pack size: an empty, zero or negative pack counts as 1.
+qint64 packOrOne(const QVariant &pack);
+// The pieces of a pair: qty × pack + units.
+qint64 piecesOf(const QuantityPair &pair, qint64 pack);
+// Pieces as a pair whose loose pieces stay below the pack (with the sign of the total).
+QuantityPair pairOf(qint64 pieces, qint64 pack);
+// The value of a pair in packs, exactly: qty + units / pack.
+Exact packsOf(const QuantityPair &pair, qint64 pack);
+
+// Retail × (1 − company discount / 100): the trade price the stock card proposes.
+Decimal proposedTradePrice(Decimal retail, Decimal companyDiscount);
+// Trade price × (1 − extra discount / 100): the cost of a pack.
+Decimal costAfterDiscount(Decimal tradePrice, Decimal extraDiscount);
+// The extra discount that gives this cost: (trade price − cost) × 100 / trade price. No value
+// for a trade price of 0 (the discount is then left as it is).
+std::optional<Decimal> extraDiscountForCost(Decimal tradePrice, Decimal cost);
+// The margin on trade price: (trade price − cost) × 100 / trade price; 0 for a price of 0.
+Decimal marginOnTradePrice(Decimal tradePrice, Decimal cost);
+
+// A purchase line: (trade price × (1 − disc / 100) + sales tax) × packs.
+Decimal purchaseLineNet(Decimal tradePrice, Decimal extraDiscount, Decimal salesTax, qint64 qty);
+// A sale line: (sale price × (1 − disc / 100) + sales tax) × (qty + units / pack).
+Decimal saleLineNet(
+    Decimal salePrice, Decimal discount, Decimal salesTax, const QuantityPair &pair, qint64 pack);
+// Profit of a sale line: (sale price × (1 − disc / 100) − cost) × (qty + units / pack).
+Decimal saleLineProfit(
+    Decimal salePrice, Decimal discount, Decimal cost, const QuantityPair &pair, qint64 pack);
+// A per-pack price times a pair: price × (qty + units / pack).
+Decimal valueOfPair(Decimal pricePerPack, const QuantityPair &pair, qint64 pack);
+
+} // namespace vireo::pharmacy

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "PriceModel.h"
+#include "db/Database.h"
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <stdexcept>
+
+namespace vireo::pharmacy {
+
+// An item, or one batch of it (batch not empty).
+struct StockKey
+{
+    QString code;
+    QString batch;
+    auto operator<=>(const StockKey &) const = default;
+};
+
+// A save that would take an item or a batch below zero. Nothing of the save is stored: the
+// caller's transaction is rolled back as the exception leaves it.
+class StockShortage : public std::runtime_error
+{
+public:
+    StockShortage(const StockKey &shortOf, const QString &itemName, const QuantityPair &wouldLeave);
+    StockKey key;
+    QString name;
+    QuantityPair left; // what the save would have left
+    // "Not enough stock of <name> (batch <batch>) ..." in words.
+    QString text() const;
+};
+
+// The quantity in stock of items and batches, counted from their opening quantities and every
+// saved movement: purchased packs with their bonus packs, minus packs returned to suppliers
+// (bonus packs too), minus packs and pieces sold, plus packs and pieces patients returned.
+// Counts are never added to or taken from; they are recounted, inside the caller's
+// transaction, with the rows locked in code order, so two workstations saving at once can
+// never both take the last pack.
+class StockLedger
+{
+    Q_DECLARE_TR_FUNCTIONS(StockLedger)
+
+public:
+    explicit StockLedger(Database &db);
+
+    // Recounts an item (Stock.Qty, Stock.Units). A code without a row is no error. Returns
+    // the count stored, or no value when the item has no row.
+    std::optional<QuantityPair> updateQty(const QString &code);
+    // Recounts one batch of an item (BatchExpiry.Qty, Units); a batch without a row is no
+    // error.
+    std::optional<QuantityPair> updateBatchQty(const QString &code, const QString &batch);
+
+    // The recount a document save runs after writing its lines: every item of `touched`, and
+    // every batch named there, locked and recounted in code order. A count that ends below
+    // zero and below what was stored before (the save lowered it) refuses the save with
+    // StockShortage; a save that lowers no count is never refused.
+    void recountForSave(const QList<StockKey> &touched);
+
+    // Locks the item rows (and batch rows) in code order for the caller's transaction, so
+    // that a save can read quantities that no other workstation changes until it ends.
+    void lock(const QList<StockKey> &keys);
+
+    // "Refresh Quantity": every item and every batch, one item per short transaction.
+    // Returns the number of items and batches whose stored count changed.
+    int refreshAll(const std::function<void(int done, int total)> &progress = {});
+
+    // Sets an item's quantity in stock to what was counted on the shelf, by changing its
+    // opening quantity by the difference, in one transaction with the recount (so the next
+    // recount keeps it).
+    void setCountedQuantity(const QString &code, const QuantityPair &counted);
+
+private:
+    struct Count
+    {
+        QuantityPair stored;
+        qint64 pack = 1;
+        qint64 openingPieces = 0;
+        QString name;
+    };
+    std::optional<Count> readItem(const QString &code, bool forUpdate);
+    std::optional<Count> readBatch(const QString &code, const QString &batch, bool forUpdate);
+    qint64 movedPieces(const QString &code, const QString *batch, qint64 pack);
+    struct Recount
+    {
+        QuantityPair before;
+        QuantityPair after;
+    };
+    // With `shortages`, a count the recount lowered below zero is added to it.
+    std::optional<Recount> recountItem(const QString &code, QList<StockShortage> *shortages);
+    std::optional<Recount> recountBatch(
+        const QString &code, const QString &batch, QList<StockShortage> *shortages);
+    void inTransaction(const std::function<void()> &work);
+
+    Database &m_db;
+};
+
+} // namespace vireo::pharmacy
