@@ -7,6 +7,7 @@
 #include "MasterData.h"
 #include "Registration.h"
 #include "Rights.h"
+#include "SyntheticPharmacy.h"
 #include "TestCatalogue.h"
 #include "UserAccounts.h"
 #include "db/Transaction.h"
@@ -276,6 +277,47 @@ DemoSummary seedMasterData(Database &db)
     return summary;
 }
 
+namespace {
+
+// A small pharmacy selling to the demo days' patients; a few batches expire within the alert
+// days, so that the main screen's "Expiry" has something to show.
+void seedDemoPharmacy(Database &db, const QDate &today, int days, DemoSummary &summary)
+{
+    const PharmacySize size {10, 60, 3, 3, 6};
+    SyntheticPharmacy pharmacy(db, size, 20261215);
+    pharmacy.writeCatalogue();
+    qint64 posting = db.scalar(u"SELECT COALESCE(MAX(SNO), 0) FROM PAccount"_s)->toLongLong();
+    for (int back = days - 1; back >= 0; --back) {
+        const QDate day = today.addDays(-back);
+        QList<DayPatient> patients;
+        QSqlQuery rows =
+            db.exec(u"SELECT PID, PRNo FROM PHistory WHERE RgDate = ? ORDER BY SNO"_s, {day});
+        while (rows.next())
+            patients << DayPatient {rows.value(0).toLongLong(), rows.value(1).toString()};
+        pharmacy.writeDay(day, patients, posting);
+    }
+    pharmacy.writeCounts();
+    if (db.dialect().isPostgres()) {
+        // Keys were given explicitly: the identity columns continue after them.
+        for (const QString &table : {u"paccount"_s, u"stock"_s})
+            db.exec(u"SELECT setval(pg_get_serial_sequence('%1', 'sno'), (SELECT MAX(sno) FROM "
+                    "%1))"_s.arg(table));
+    }
+    QList<std::pair<QString, QString>> nearExpiry;
+    QSqlQuery stocked = db.exec(u"SELECT Code, Batch FROM BatchExpiry WHERE Qty > 0 ORDER BY "
+                                "Code, SNO"_s +
+        db.dialect().limitClause(3));
+    while (stocked.next())
+        nearExpiry << std::pair {stocked.value(0).toString(), stocked.value(1).toString()};
+    for (const auto &[code, batch] : std::as_const(nearExpiry))
+        db.exec(u"UPDATE BatchExpiry SET ExpDate = ? WHERE Code = ? AND Batch = ?"_s,
+            {today.addDays(12), code, batch});
+    summary.items = size.items;
+    summary.sales = int(pharmacy.sales());
+}
+
+} // namespace
+
 DemoSummary seedDemoClinic(Database &db, const QDate &today, int days)
 {
     if (!hasNoClinicData(db))
@@ -290,6 +332,7 @@ DemoSummary seedDemoClinic(Database &db, const QDate &today, int days)
         {Flag::Rvw, Flag::RB, Flag::RC, Flag::RD, Flag::RRPt, Flag::Rg, Flag::Rh});
     for (int back = days - 1; back >= 0; --back)
         summary.visits += registerDay(db, today.addDays(-back), 8, summary.labInvoices);
+    seedDemoPharmacy(db, today, days, summary);
     transaction.commit();
     return summary;
 }
@@ -297,12 +340,14 @@ DemoSummary seedDemoClinic(Database &db, const QDate &today, int days)
 QString demoUsersText(const DemoSummary &demo)
 {
     QString text = u"Demo clinic written: %1 departments, %2 consultants, %3 lab tests, %4 "
-                   "visits with %5 lab invoices.\nDemo users (note the passwords; they are not "
-                   "shown again):\n"_s.arg(demo.departments)
+                   "visits with %5 lab invoices, a pharmacy of %6 items with %7 sales.\nDemo "
+                   "users (note the passwords; they are not shown again):\n"_s.arg(demo.departments)
                        .arg(demo.consultants)
                        .arg(demo.tests)
                        .arg(demo.visits)
-                       .arg(demo.labInvoices);
+                       .arg(demo.labInvoices)
+                       .arg(demo.items)
+                       .arg(demo.sales);
     for (const DemoUser &user : demo.users)
         text += u"  %1  %2  password %3  (%4)\n"_s.arg(user.id).arg(
             user.name, user.password, user.role);

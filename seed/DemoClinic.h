@@ -6,7 +6,9 @@
 
 // A small clinic to try the program on: departments, consultants with fees, charge heads, a
 // laboratory catalogue of about forty common tests of all four layout kinds, two users with
-// different rights, and a few days of visits with their bills and lab orders.
+// different rights, a few days of visits with their bills and lab orders, and a small pharmacy
+// (about sixty common medicines, their batches, a few within the expiry alert, purchases and
+// sales to the demo patients).
 namespace vireo {
 
 struct DemoUser
@@ -24,6 +26,8 @@ struct DemoSummary
     int tests = 0;
     int visits = 0;
     int labInvoices = 0;
+    int items = 0; // pharmacy items
+    int sales = 0; // pharmacy invoices
     QList<DemoUser> users;
 };
 

@@ -1,7 +1,9 @@
 #include "SyntheticClinic.h"
 
+#include "BulkInsert.h"
 #include "DataHelpers.h"
 #include "DemoClinic.h"
+#include "SyntheticPharmacy.h"
 #include "VisitNumbers.h"
 #include "db/Transaction.h"
 
@@ -15,70 +17,6 @@ namespace vireo {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Rows of one table written many at a time with one prepared multi-row INSERT.
-class BulkInsert
-{
-public:
-    BulkInsert(Database &db, QString table, QStringList columns, int batch = 100)
-        : m_db(db)
-        , m_table(std::move(table))
-        , m_columns(std::move(columns))
-        , m_batch(batch)
-        , m_full(db.handle())
-    { }
-
-    void add(const QVariantList &row)
-    {
-        m_pending += row;
-        ++m_rows;
-    }
-
-    // Writes what was added, in full batches and one last smaller one.
-    void flush()
-    {
-        const qsizetype width = m_columns.size();
-        qsizetype done = 0;
-        while (done < m_pending.size()) {
-            const qsizetype rows = std::min<qsizetype>(m_batch, (m_pending.size() - done) / width);
-            QSqlQuery partial(m_db.handle());
-            QSqlQuery &query = rows == m_batch ? m_full : partial;
-            if (rows != m_batch || !m_prepared) {
-                if (!query.prepare(statement(rows)))
-                    throw DbError(DbError::Kind::Statement, query.lastError().text());
-                m_prepared = m_prepared || rows == m_batch;
-            }
-            for (qsizetype i = done; i < done + rows * width; ++i)
-                query.addBindValue(m_pending[i]);
-            if (!query.exec())
-                throw DbError(
-                    DbError::Kind::Statement, m_table + u": "_s + query.lastError().text());
-            done += rows * width;
-        }
-        m_pending.clear();
-    }
-
-    qint64 rows() const { return m_rows; }
-
-private:
-    QString statement(qsizetype rows) const
-    {
-        QStringList marks(m_columns.size(), u"?"_s);
-        const QString one = u"("_s + marks.join(u", "_s) + u")"_s;
-        QStringList all(rows, one);
-        return u"INSERT INTO "_s + m_table + u" ("_s + m_columns.join(u", "_s) + u") VALUES "_s +
-            all.join(u", "_s);
-    }
-
-    Database &m_db;
-    QString m_table;
-    QStringList m_columns;
-    int m_batch;
-    QSqlQuery m_full;
-    bool m_prepared = false;
-    QVariantList m_pending;
-    qint64 m_rows = 0;
-};
 
 struct Parameter
 {
@@ -170,6 +108,8 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
     const QString chargeAmount = moneyOrZero(head.value(2)).toString(4);
 
     QRandomGenerator random(20261213);
+    SyntheticPharmacy pharmacy(db, {}, 20261214);
+    pharmacy.writeCatalogue();
     ScaleSummary summary;
     qint64 patientId = 0, visitSerial = 0, posting = 0, invoice = 0;
     const QDate firstDay = lastDay.addDays(-qint64(years * 365.25) + 1);
@@ -206,6 +146,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             monthSerial = 0;
         }
         QHash<qint64, int> tokens;
+        QList<DayPatient> dayPatients;
         for (int i = 0; i < visitsPerDay; ++i) {
             // Seven visits in ten are of new patients.
             qint64 pid = 0;
@@ -223,6 +164,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             const Doctor &doctor = doctorList[random.bounded(int(doctorList.size()))];
             const int token = ++tokens[doctor.id];
             const QString mr = mrNumber(day, ++monthSerial);
+            dayPatients << DayPatient {pid, mr};
             const QString time =
                 QTime(8, 0).addSecs(i * 36000 / visitsPerDay).toString(u"HH:mm:ss"_s);
             ++visitSerial;
@@ -270,15 +212,24 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             table->flush();
             summary.rows += table->rows();
         }
+        pharmacy.writeDay(day, dayPatients, posting);
         transaction.commit();
         ++summary.days;
     }
     if (progress && !month.isEmpty())
         progress(month);
+    {
+        Transaction transaction(db);
+        pharmacy.writeCounts();
+        transaction.commit();
+    }
+    summary.rows += pharmacy.rows();
+    summary.sales = pharmacy.sales();
     if (db.dialect().isPostgres()) {
         // Keys were given explicitly: the identity columns continue after them.
-        for (const auto &[table, column] : {std::pair {u"patients"_s, u"pid"_s},
-                 std::pair {u"phistory"_s, u"sno"_s}, std::pair {u"paccount"_s, u"sno"_s}})
+        for (const auto &[table, column] :
+            {std::pair {u"patients"_s, u"pid"_s}, std::pair {u"phistory"_s, u"sno"_s},
+                std::pair {u"paccount"_s, u"sno"_s}, std::pair {u"stock"_s, u"sno"_s}})
             db.exec(u"SELECT setval(pg_get_serial_sequence('"_s + table + u"', '"_s + column +
                 u"'), (SELECT MAX("_s + column + u") FROM "_s + table + u"))"_s);
         db.exec(u"ANALYZE"_s);

@@ -7,8 +7,8 @@
 
 // Years of a busy clinic's data, written fast: about 400 visits a day, each with the
 // consultant's fee and the default charge, half of them with a lab order of two tests whose
-// results were entered. Rows are written in bulk, a day per transaction, with the same
-// columns the screens write.
+// results were entered, and a pharmacy selling to them (SyntheticPharmacy.h). Rows are written in
+// bulk, a day per transaction, with the same columns the screens write.
 namespace vireo {
 
 struct ScaleSummary
@@ -16,6 +16,7 @@ struct ScaleSummary
     int days = 0;
     qint64 visits = 0;
     qint64 labInvoices = 0;
+    qint64 sales = 0; // pharmacy invoices
     qint64 rows = 0;
 };
 

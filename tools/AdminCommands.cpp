@@ -158,7 +158,8 @@ int seed(Database &db, const AdminOptions &options, QTextStream &out, QTextStrea
     const ScaleSummary scale = seedScale(db, Clock::today().addDays(-1), years, 400,
         [&](const QString &month) { out << month << ' ' << Qt::flush; });
     out << "\nSynthetic data written: " << scale.days << " days, " << scale.visits << " visits, "
-        << scale.labInvoices << " lab invoices, " << scale.rows << " rows.\n";
+        << scale.labInvoices << " lab invoices, " << scale.sales << " pharmacy sales, "
+        << scale.rows << " rows.\n";
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "LabOrders.h"
 #include "Registration.h"
 #include "Schema.h"
+#include "StockLedger.h"
 #include "SyntheticClinic.h"
 #include "TestDatabase.h"
 
@@ -59,6 +60,18 @@ void tst_Seed::theDemoClinicUsesEveryLayoutKind()
     QCOMPARE(count(u"SELECT COUNT(*) FROM Lab"_s), demo.labInvoices);
     QCOMPARE(count(u"SELECT COUNT(*) FROM PHistory WHERE RgDate = '2026-12-11'"_s), 8);
     QCOMPARE(count(u"SELECT COUNT(*) FROM Users WHERE UID > 0"_s), 2);
+    // A small pharmacy: items, sales to the demo patients, and a few batches about to expire.
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Stock"_s), 60);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Company"_s), 10);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Supplier"_s), 4); // with 0, "General"
+    QCOMPARE(count(u"SELECT COUNT(*) FROM InvM"_s), demo.sales);
+    QVERIFY(demo.sales > 0);
+    QCOMPARE(db().scalar(u"SELECT COUNT(*) FROM QExpiryM WHERE ExpDate <= ? AND Qty + Units > 0"_s,
+                     {m_today.addDays(30)})
+                 ->toInt(),
+        3);
+    QCOMPARE(
+        count(u"SELECT COUNT(*) FROM InvM WHERE PRNo NOT IN (SELECT PRNo FROM PHistory)"_s), 0);
     QVERIFY(!hasNoClinicData(db()));
 }
 
@@ -78,6 +91,20 @@ void tst_Seed::syntheticDaysAreWholeAndTheClinicGoesOn()
         0);
     QCOMPARE(SumQueryValue(db(), u"SELECT BillT FROM Lab"_s),
         SumQueryValue(db(), u"SELECT AmountIn FROM PAccount WHERE LOC = 3"_s));
+
+    // The pharmacy sold to those patients only what was on the shelf, and its counts are
+    // those a recount gives.
+    QVERIFY(scale.sales > 0);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM InvM"_s), scale.sales);
+    QCOMPARE(
+        count(u"SELECT COUNT(*) FROM InvM WHERE PRNo NOT IN (SELECT PRNo FROM PHistory)"_s), 0);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM PAccount WHERE LOC = 11"_s), scale.sales);
+    QCOMPARE(SumQueryValue(db(), u"SELECT Net FROM InvM"_s),
+        SumQueryValue(db(), u"SELECT AmountIn FROM PAccount WHERE LOC = 11"_s));
+    QVERIFY(count(u"SELECT COUNT(*) FROM InvoiceR"_s) > 0);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Stock WHERE Qty < 0 OR Units < 0"_s), 0);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM BatchExpiry WHERE Qty < 0 OR Units < 0"_s), 0);
+    QCOMPARE(pharmacy::StockLedger(db()).refreshAll(), 0);
 
     // A counter's next visit and lab order follow the seeded numbers.
     Registration registration(db(), u"WS1"_s);
