@@ -112,8 +112,11 @@ void frmTestLabMain::build()
     m_remarks = new QPlainTextEdit(this);
     m_remarks->setObjectName(u"txtRemarks"_s);
     // A few lines each: the grids above are what the technician reads.
-    for (QPlainTextEdit *box : {m_result, m_remarks})
+    // Tab leaves the box, so the tests can be walked from the keyboard.
+    for (QPlainTextEdit *box : {m_result, m_remarks}) {
         box->setMaximumHeight(72);
+        box->setTabChangesFocus(true);
+    }
     m_saveResult = commandButton(this, u"cmdSaveResult"_s, u"Save"_s);
     m_saveResult->setToolTip(u"Ctl + S"_s);
     m_saveRemarks = commandButton(this, u"cmdSaveRemarks"_s, u"Save"_s);
@@ -413,6 +416,7 @@ void frmTestLabMain::saveRemarks()
     const int row = m_editing;
     runCommand([&] {
         entry().saveRemarks(m_rows[row].invoice, m_rows[row].line, m_remarks->toPlainText());
+        StatusLine::post(tr("Remarks saved: %1").arg(m_rows[row].name));
     });
     fillResults(row);
 }

@@ -373,7 +373,11 @@ void LabTestTab::save()
         LabOrders lab = orders();
         const LabInvoiceOwner owner {m_visit.mrNumber, m_visit.consultant, currentUser().id,
             m_visit.labTag, m_visit.patientName, Clock::now()};
+        // An invoice without lines is not saved: nothing to report, nothing to print.
+        const bool hasLines = !lab.lines(m_visit.mrNumber).isEmpty();
         const qint64 invoice = lab.save(owner, invoiceNumber(), m_held);
+        if (!hasLines)
+            return;
         StatusLine::post(StatusLine::savedAt(tr("Lab invoice %1").arg(invoice)));
         showInvoice(invoice);
         m_saved = true;

@@ -167,7 +167,7 @@ void frmConsultants::save()
             department.toLongLong(), m_tag->text(), m_degree->text(), m_pmdc->text(),
             m_fee->text().toLongLong(), m_active->isChecked()};
         const qint64 saved = saveConsultant(SharedConnection(), consultant, m_mode);
-        StatusLine::post(tr("Consultant saved: %1").arg(m_name->text()));
+        StatusLine::post(tr("Consultant saved: %1").arg(m_name->text().trimmed()));
         m_id->setText(QString::number(saved));
         m_mode = SaveAs::Existing;
         refreshGrid();

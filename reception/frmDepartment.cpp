@@ -94,7 +94,7 @@ void frmDepartment::save()
     runCommand([this] {
         const qint64 saved =
             saveDepartment(SharedConnection(), {m_id->text().toLongLong(), m_name->text()}, m_mode);
-        StatusLine::post(tr("Department saved: %1").arg(m_name->text()));
+        StatusLine::post(tr("Department saved: %1").arg(m_name->text().trimmed()));
         m_id->setText(QString::number(saved));
         m_mode = SaveAs::Existing;
         refreshGrid();

@@ -20,7 +20,9 @@ namespace {
 
 constexpr double kZoomStep = 1.25;
 constexpr double kSmallest = 0.5; // pixels per millimetre
-constexpr double kLargest = 40.0;
+// About 300 dots an inch: an A4 page is then some 36 MB as one image. Closer zooms would
+// take hundreds of megabytes on a counter's computer and show nothing more.
+constexpr double kLargest = 12.0;
 
 } // namespace
 

@@ -188,7 +188,15 @@ void tst_frmTestLabMain::remarksFlagsAndNavigation()
 {
     auto *remarks = get<QPlainTextEdit>("txtRemarks");
     remarks->setPlainText(u"  "_s);
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     get<QPushButton>("cmdSaveRemarks")->click();
+    QCOMPARE(remarks->toPlainText(), u"..."_s);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.at(0).at(0).toString(), u"Remarks saved: Haemoglobin"_s);
+    // Tab leaves the box instead of typing a tab.
+    remarks->setFocus();
+    QTest::keyClick(remarks, Qt::Key_Tab);
+    QVERIFY(!remarks->hasFocus());
     QCOMPARE(remarks->toPlainText(), u"..."_s);
     auto *results = get<QTableWidget>("grdResults");
     emit results->cellDoubleClicked(1, 0);

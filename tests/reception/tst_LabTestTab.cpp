@@ -129,6 +129,12 @@ void tst_LabTestTab::theTabOrdersOnlyForASavedVisit()
     QVERIFY(get<QLineEdit>("txtTestCode")->isEnabled());
     QVERIFY(get<QPushButton>("cmdSaveLab")->isEnabled());
     QVERIFY(!get<QToolButton>("cmdPrintLab")->isEnabled()); // no lines yet
+    // "Save" without a line stores nothing and so says nothing.
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
+    get<QPushButton>("cmdSaveLab")->click();
+    QCOMPARE(status.size(), 0);
+    QCOMPARE(CountRecords(db(), u"Lab"_s, {}), 0);
+    QCOMPARE(get<QLineEdit>("txtLabNo")->text(), u"1"_s);
 }
 
 void tst_LabTestTab::twoTestsOrderedSavedAndPrintedFromTheKeyboard()

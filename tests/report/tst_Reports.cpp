@@ -337,6 +337,12 @@ void tst_Reports::previewZoomsAndTurnsPagesWithTheKeys()
     QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
     QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(preview.dotsPerMm(), fitted);
+    // Zooming in stops where a page would no longer fit in a sensible amount of memory.
+    for (int press = 0; press < 30; ++press)
+        QTest::keyClick(&preview, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(qint64(preview.shownPage().width()) * preview.shownPage().height() * 4 < 64'000'000);
+    preview.findChild<QPushButton *>(u"cmdFitWidth"_s)->click();
+    QCOMPARE(preview.dotsPerMm(), fitted);
 
     // Page Down and Page Up turn the pages and stop at either end.
     const QList<std::pair<Qt::Key, int>> turns {{Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3},
