@@ -1,10 +1,13 @@
 #include "ReportLayout.h"
 
 #include "Decimal.h"
+#include "ReportText.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+
+#include <vector>
 
 namespace vireo::report {
 
@@ -157,6 +160,7 @@ private:
         if (first)
             place(m_def.reportHeader, Scope {&m_data, {}, -1}, false);
         place(m_def.pageHeader, Scope {&m_data, {}, -1}, false);
+        m_bodyTop = m_y;
     }
 
     void finishPage(const Scope &scope)
@@ -165,35 +169,44 @@ private:
             return;
         if (!m_def.page.isRoll())
             m_y = m_def.page.heightMm() - m_def.page.marginBottom - m_def.pageFooter.height;
-        placeAt(m_def.pageFooter, scope);
+        // The page footer keeps its height: the pages are laid out to end above it.
+        put(fill(m_def.pageFooter, scope, false));
     }
 
-    void place(const Band &band, const Scope &scope, bool mayBreak = true)
+    // A band as it prints for the row being printed: its items, placed from the band's top, and
+    // its height. A text item that may grow and needs more lines than its box holds gets a
+    // taller box, and the band grows by as much as the tallest of them; the other items keep
+    // their places from the band's top.
+    struct Growing
     {
-        if (!band.present())
-            return;
-        if (mayBreak && (m_breakPending || m_y + band.height > m_limit)) {
-            m_breakPending = false;
-            finishPage(scope);
-            newPage(false);
-        }
-        const bool detail = &band == &m_def.detail;
-        m_placingDetail = detail;
-        placeAt(band, scope);
-        m_placingDetail = false;
-        if (detail)
-            ++m_rowsPlaced;
-    }
+        qsizetype item; // in `Filled::items`
+        TextBox box;
+    };
+    struct Filled
+    {
+        QList<LaidItem> items;
+        std::vector<Growing> growing;
+        double height = 0;
+    };
+    // The lines of a grown text still to print, on the pages after its band's.
+    struct Rest
+    {
+        LaidItem item;
+        TextBox box;
+        QStringList lines;
+    };
 
-    void placeAt(const Band &band, const Scope &scope)
+    Filled fill(const Band &band, const Scope &scope, bool mayGrow)
     {
+        Filled filled;
+        double growth = 0;
         for (const ReportItem &item : band.items) {
             if (!item.name.isEmpty() && m_context.hidden.contains(item.name))
                 continue;
             LaidItem laid;
             laid.kind = item.kind;
             laid.name = item.name;
-            laid.rect = item.rect.translated(m_def.page.marginLeft, m_y);
+            laid.rect = item.rect.translated(m_def.page.marginLeft, 0);
             laid.align = item.align;
             laid.fontSize = item.fontSize;
             laid.bold = item.bold;
@@ -206,9 +219,118 @@ private:
                 if (laid.picture.isNull())
                     continue;
             }
-            m_layout.pages.last().items.append(laid);
+            if (mayGrow && item.canGrow && isText(item.kind) && !laid.text.isEmpty()) {
+                TextBox box(item.fontSize, item.bold, item.italic, item.align, item.rect.width(),
+                    item.rect.height());
+                const double needed = box.neededHeightMm(laid.text);
+                if (needed > item.rect.height()) {
+                    laid.rect.setHeight(needed);
+                    growth = std::max(growth, needed - item.rect.height());
+                    filled.growing.push_back({filled.items.size(), std::move(box)});
+                }
+            }
+            filled.items.append(laid);
         }
-        m_y += band.height;
+        filled.height = band.height + growth;
+        return filled;
+    }
+
+    static bool isText(ItemKind kind)
+    {
+        return kind != ItemKind::Picture && kind != ItemKind::Line && kind != ItemKind::Box &&
+            kind != ItemKind::Barcode;
+    }
+
+    void put(const Filled &filled)
+    {
+        for (LaidItem item : filled.items) {
+            item.rect.translate(0, m_y);
+            m_layout.pages.last().items.append(item);
+        }
+        m_y += filled.height;
+    }
+
+    void place(const Band &band, const Scope &scope, bool mayBreak = true)
+    {
+        if (!band.present())
+            return;
+        const bool detail = &band == &m_def.detail;
+        const auto filledBand = [&] {
+            m_placingDetail = detail;
+            Filled filled = fill(band, scope, true);
+            m_placingDetail = false;
+            return filled;
+        };
+        Filled filled = filledBand();
+        if (mayBreak && (m_breakPending || (m_y + filled.height > m_limit && roomOnNewPage()))) {
+            m_breakPending = false;
+            finishPage(scope);
+            newPage(false);
+            filled = filledBand(); // with the new page's number and page sums
+        }
+        std::vector<Rest> rests;
+        if (mayBreak && m_y + filled.height > m_limit)
+            rests = cutToPage(filled);
+        put(filled);
+        if (detail)
+            ++m_rowsPlaced;
+        if (!rests.empty())
+            placeRests(std::move(rests), scope);
+    }
+
+    // True when a new page would give a band more room than is left on this one: this page
+    // has rows already, or a report header that later pages do not have.
+    bool roomOnNewPage() const
+    {
+        constexpr double tolerance = 1e-6;
+        return m_y > m_bodyTop + tolerance ||
+            m_bodyTop > m_def.page.marginTop + m_def.pageHeader.height + tolerance;
+    }
+
+    // A band taller than the room left on a page that has nothing else to give: the grown texts
+    // are split between whole lines. The lines that fit stay in the band on this page, the band
+    // takes the rest of the page, and the returned lines follow on the next pages.
+    std::vector<Rest> cutToPage(Filled &filled)
+    {
+        std::vector<Rest> rests;
+        const double room = m_limit - m_y;
+        for (Growing &growing : filled.growing) {
+            LaidItem &item = filled.items[growing.item];
+            QStringList lines = growing.box.lines(item.text);
+            const qsizetype fitting = growing.box.linesFitting(lines, room - item.rect.top());
+            if (fitting >= lines.size())
+                continue;
+            item.text = lines.mid(0, fitting).join(u'\n');
+            item.rect.setHeight(growing.box.neededHeightMm(item.text));
+            rests.push_back({item, growing.box, lines.mid(fitting)});
+        }
+        if (!rests.empty())
+            filled.height = std::max(room, 0.0);
+        return rests;
+    }
+
+    // The lines of grown texts that did not fit on their band's page, page after page, each
+    // text in its own column at the top of the page's body.
+    void placeRests(std::vector<Rest> rests, const Scope &scope)
+    {
+        while (!rests.empty()) {
+            finishPage(scope);
+            newPage(false);
+            const double room = m_limit - m_y;
+            Filled filled;
+            for (Rest &rest : rests) {
+                const qsizetype fitting = rest.box.linesFitting(rest.lines, room);
+                LaidItem item = rest.item;
+                item.text = rest.lines.mid(0, fitting).join(u'\n');
+                item.rect.moveTop(0);
+                item.rect.setHeight(rest.box.neededHeightMm(item.text));
+                filled.height = std::max(filled.height, item.rect.height());
+                filled.items.append(item);
+                rest.lines = rest.lines.mid(fitting);
+            }
+            std::erase_if(rests, [](const Rest &rest) { return rest.lines.isEmpty(); });
+            put(filled);
+        }
     }
 
     QString textOf(const ReportItem &item, const Scope &scope) const
@@ -294,6 +416,7 @@ private:
     ReportLayout m_layout;
     double m_y = 0;
     double m_limit = 0;
+    double m_bodyTop = 0; // where a page's body starts, below its headers
     int m_rowsPlaced = 0;
     int m_pageStart = 0;
     bool m_breakPending = false;
@@ -356,7 +479,7 @@ QString ReportLayout::dump() const
             if (item.kind == ItemKind::Picture)
                 out += u" %1x%2px"_s.arg(item.picture.width()).arg(item.picture.height());
             else if (item.kind != ItemKind::Line && item.kind != ItemKind::Box)
-                out += u" \""_s + item.text + u'"';
+                out += u" \""_s + QString(item.text).replace(u'\n', u"\\n"_s) + u'"';
             out += u'\n';
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Barcode.h"
 #include "ReportPreview.h"
+#include "ReportText.h"
 
 #include <QFileInfo>
 #include <QPageSize>
@@ -39,39 +40,28 @@ void preparePrinter(QPrinter &printer, const ReportLayout &layout)
     printer.setDocName(layout.title);
 }
 
-QFont reportFont(const LaidItem &item, double points, double dotsPerMm)
+// Text is drawn at the resolution the layout measured it at (ReportText.h), scaled to the
+// device, so that it breaks into the lines the layout made room for.
+void paintText(QPainter &painter, const LaidItem &item, double dotsPerMm)
 {
-    QFont font(u"DejaVu Sans"_s);
-    // Font sizes are points; the device's own resolution gives their pixels.
-    font.setPixelSize(std::max(1, int(points * 25.4 / 72.0 * dotsPerMm)));
-    font.setBold(item.bold);
-    font.setItalic(item.italic);
-    // Letters stay letters: no "fl" or "fi" ligature, so the text of a PDF reads, searches and
-    // copies as it was written. Scripts that need shaping (Urdu, Arabic) are still shaped.
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    return font;
-}
-
-void paintText(QPainter &painter, const LaidItem &item, const QRectF &rect, double dotsPerMm)
-{
-    const int flags = int(item.align) | Qt::TextWordWrap;
+    const int flags = reportTextFlags(item.align);
+    const QRectF rect = scaled(item.rect, TextDotsPerMm);
     double points = item.fontSize;
-    painter.setFont(reportFont(item, points, dotsPerMm));
-    painter.setPen(Qt::black);
-    if (!item.shrinkToFit) {
-        painter.drawText(rect, flags, item.text);
-        return;
-    }
-    // A long text keeps to its box: a smaller font first, and what still does not fit is cut
-    // at the box's edge rather than printed over its neighbours.
-    constexpr double smallest = 5.0;
-    while (points > smallest &&
-        painter.boundingRect(rect, flags, item.text).height() > rect.height()) {
-        points = std::max(smallest, points - 0.5);
-        painter.setFont(reportFont(item, points, dotsPerMm));
-    }
     painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.scale(dotsPerMm / TextDotsPerMm, dotsPerMm / TextDotsPerMm);
+    painter.setFont(reportFont(points, item.bold, item.italic));
+    painter.setPen(Qt::black);
+    if (item.shrinkToFit) {
+        // A long text keeps to its box: a smaller font first, and what still does not fit is
+        // cut at the box's edge rather than printed over its neighbours.
+        constexpr double smallest = 5.0;
+        while (points > smallest &&
+            painter.boundingRect(rect, flags, item.text).height() > rect.height()) {
+            points = std::max(smallest, points - 0.5);
+            painter.setFont(reportFont(points, item.bold, item.italic));
+        }
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
     painter.drawText(rect, flags, item.text);
     painter.restore();
 }
@@ -108,7 +98,7 @@ void paintPage(QPainter &painter, const ReportLayout &layout, int page, double d
                 painter.drawRect(scaled(bar, dotsPerMm));
             break;
         default:
-            paintText(painter, item, rect, dotsPerMm);
+            paintText(painter, item, dotsPerMm);
             break;
         }
     }

@@ -27,6 +27,7 @@ private slots:
     void cleanup();
     void theCombinedReportOfAllFourKinds();
     void aLongTestListHasItsOwnBoxBesideTheBarCode();
+    void longRangesAndResultsPrintWhole();
     void kindReportsLeaveOutBlankAndUnprintedRows();
     void printCountsAndNewOnly();
     void theDeliveryTimeIsStampedOnThePrintedInvoiceOnly();
@@ -141,6 +142,78 @@ void tst_TestReports::aLongTestListHasItsOwnBoxBesideTheBarCode()
         QVERIFY2(!list.intersects(named(other)), qPrintable(other));
 }
 
+void tst_TestReports::longRangesAndResultsPrintWhole()
+{
+    // A range of four lines on tests of kinds B and C, results longer than their boxes on
+    // kinds A and D: every report prints them whole, its rows as tall as they need.
+    const QString range = u"Adult M 13-17\nAdult F 12-15\nChild 11-13\nNewborn 14-24"_s;
+    const QString urine = u"Pale yellow, slightly turbid, with a few mucus threads and "
+                          "occasional squamous epithelial cells"_s;
+    const QString culture =
+        u"No growth of pathogenic organisms after 48 hours of aerobic incubation at 37 C. "
+        "Normal skin flora in small numbers only. Sensitivity testing was not done as no "
+        "pathogen was isolated; a repeat sample is advised if the fever persists, taken "
+        "before the first dose of antibiotics and sent to the laboratory within two hours."_s;
+    TestCatalogue catalogue(db());
+    catalogue.saveSinglePageTest({u"URE"_s, u"Urine"_s, Decimal::fromInt(200), TestKind::A, 1, 0});
+    int h = catalogue.addHeading(u"URE"_s, u"Physical"_s);
+    catalogue.addParameter(u"URE"_s, h, u"Appearance"_s, {}, u"."_s, {});
+    catalogue.saveSinglePageTest(
+        {u"HBE"_s, u"Haemoglobin Studies"_s, Decimal::fromInt(700), TestKind::B, 1, 0});
+    h = catalogue.addHeading(u"HBE"_s, u"Haemoglobin"_s);
+    catalogue.addParameter(u"HBE"_s, h, u"Hb"_s, u"g/dl"_s, u"."_s, range);
+    catalogue.saveSingleLineTest(
+        {u"HBC"_s, u"Haemoglobin"_s, Decimal::fromInt(150), TestKind::C, 1, 0},
+        {u"g/dl"_s, u"."_s, range});
+    catalogue.saveSingleLineTest(
+        {u"CUL"_s, u"Blood Culture"_s, Decimal::fromInt(1500), TestKind::D, 2, 0},
+        {{}, u"."_s, u"No growth\nafter 48 hours"_s});
+    const qint64 invoice = order(u"AYESHA"_s, {u"URE"_s, u"HBE"_s, u"HBC"_s, u"CUL"_s});
+    const QHash<QString, QString> results {
+        {u"URE"_s, urine}, {u"HBE"_s, u"13.2"_s}, {u"HBC"_s, u"12.8"_s}, {u"CUL"_s, culture}};
+    ResultEntry entry(db());
+    for (const OrderedTest &test : entry.tests(invoice)) {
+        for (const ResultRow &row : entry.results(invoice, test.code))
+            QVERIFY(entry.saveResult(row, results.value(test.code)));
+    }
+    m_reports->stampDelivery(invoice, QTime(11, 45, 0));
+
+    const struct
+    {
+        QString code;
+        QString golden;
+    } kinds[] = {{u"URE"_s, u"rptSingle-grown.txt"_s}, {u"HBE"_s, u"rptMulti-grown.txt"_s},
+        {u"HBC"_s, u"rptTestM-grown.txt"_s}, {u"CUL"_s, u"rptTestMLR-grown.txt"_s}};
+    const QString dumpedRange = QString(range).replace(u'\n', u"\\n"_s);
+    for (const auto &[code, golden] : kinds) {
+        const report::ReportLayout layout =
+            m_reports->kindReport(invoice, listed(invoice, code), false);
+        compareWithGolden(layout, golden);
+        const QString dump = layout.dump();
+        QVERIFY2(dump.contains(code == u"URE"_s ? urine
+                         : code == u"CUL"_s     ? culture
+                                                : dumpedRange),
+            qPrintable(golden));
+    }
+    const auto combined = m_reports->combinedReport(invoice, false);
+    QVERIFY(combined);
+    compareWithGolden(*combined, u"rptJointRep2-grown.txt"_s);
+    for (const QString &text : {dumpedRange, urine, culture})
+        QVERIFY(combined->dump().contains(text));
+    // Each grown text has a box taller than one line's, and the row under it starts below it.
+    for (const report::LaidItem &item : combined->pages[0].items) {
+        if (item.text == culture || item.text == range) {
+            QVERIFY2(item.rect.height() > 5, qPrintable(item.text));
+            for (const report::LaidItem &other : combined->pages[0].items) {
+                if (other.rect.top() > item.rect.top() && other.rect.left() < item.rect.right() &&
+                    other.rect.right() > item.rect.left())
+                    QVERIFY2(other.rect.top() >= item.rect.bottom() - 1e-6,
+                        qPrintable(other.text + u" under "_s + item.text));
+            }
+        }
+    }
+}
+
 void tst_TestReports::kindReportsLeaveOutBlankAndUnprintedRows()
 {
     const qint64 invoice = order(u"AYESHA"_s, {u"CBC"_s, u"GLU"_s});
@@ -209,5 +282,5 @@ void tst_TestReports::twoWorkstationsBuildCombinedReportsAtOnce()
     QVERIFY(!dump.contains(u"Haemoglobin"_s));
 }
 
-QTEST_GUILESS_MAIN(tst_TestReports)
+QTEST_MAIN(tst_TestReports)
 #include "tst_TestReports.moc"

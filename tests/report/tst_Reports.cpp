@@ -6,6 +6,7 @@
 #include "report/ReportLayout.h"
 #include "report/ReportPainter.h"
 #include "report/ReportPreview.h"
+#include "report/ReportText.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -37,6 +39,12 @@ private slots:
     void code39HasStartAndStopCharacters();
     void pdfTextKeepsLetterPairsAsLetters();
     void aLongTestListWrapsInsideItsOwnBox();
+    void growingTextMakesItsBandTaller_data();
+    void growingTextMakesItsBandTaller();
+    void grownBandsKeepEveryRowWholeOnAPage_data();
+    void grownBandsKeepEveryRowWholeOnAPage();
+    void aTextTallerThanAPageGoesOnOverThePages();
+    void grownTextPrintsTheLinesTheLayoutMadeRoomFor();
     void previewZoomsAndTurnsPagesWithTheKeys();
     void previewDrawsRightToLeftTextAsThePdfDoes();
     void formats_data();
@@ -51,11 +59,14 @@ private:
     static ReportData groupedData();
     static ReportData shapedData();
     static ReportData receiptData();
+    static ReportData rangeData(const QList<std::pair<QString, QString>> &rangesAndNotes);
     static ReportContext clinicHeading();
     static QString pdfText(const ReportLayout &layout);
     static ReportLayout oneLabel(const QString &text, const QRectF &rect, double fontSize);
     // The x positions in `box` where `image` has ink (a pixel darker than mid grey).
     static QList<int> inkedColumns(const QImage &image, const QRect &box);
+    // The runs of rows in `box` that have ink, as [first, last] pairs: the lines of a text.
+    static QList<std::pair<int, int>> inkedLines(const QImage &image, const QRect &box);
 };
 
 ReportData tst_Reports::groupedData()
@@ -103,6 +114,19 @@ ReportData tst_Reports::receiptData()
     data.rows = {{u"202612-00017"_s, u"Consultation Dr. Saima"_s, u"500"_s},
         {u"202612-00017"_s, u"Registration"_s, u"50.50"_s},
         {u"202612-00017"_s, u"Dressing"_s, u"120"_s}};
+    return data;
+}
+
+// One row for each range and note, named "Row 001", ... with the code "C001", ...
+ReportData tst_Reports::rangeData(const QList<std::pair<QString, QString>> &rangesAndNotes)
+{
+    ReportData data;
+    data.columns = {u"Name"_s, u"Code"_s, u"Range"_s, u"Note"_s};
+    for (const auto &[range, note] : rangesAndNotes) {
+        const int row = int(data.rows.size()) + 1;
+        data.rows.append({u"Row %1"_s.arg(row, 3, 10, QLatin1Char('0')),
+            u"C%1"_s.arg(row, 3, 10, QLatin1Char('0')), range, note});
+    }
     return data;
 }
 
@@ -160,6 +184,24 @@ QList<int> tst_Reports::inkedColumns(const QImage &image, const QRect &box)
         }
     }
     return columns;
+}
+
+QList<std::pair<int, int>> tst_Reports::inkedLines(const QImage &image, const QRect &box)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QList<std::pair<int, int>> lines;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        bool ink = false;
+        for (int x = box.left(); x <= box.right() && !ink; ++x)
+            ink = qGray(grey.pixel(x, y)) < 128;
+        if (!ink)
+            continue;
+        if (!lines.isEmpty() && lines.last().second == y - 1)
+            lines.last().second = y;
+        else
+            lines.append({y, y});
+    }
+    return lines;
 }
 
 void tst_Reports::groupedReportOverThreePages()
@@ -298,6 +340,242 @@ void tst_Reports::aLongTestListWrapsInsideItsOwnBox()
     QCOMPARE(inkedColumns(
                  page, QRect(box.right() + 1, 0, page.width() - box.right() - 1, page.height())),
         QList<int> {}); // ... and nothing beside it, where the bar code is.
+}
+
+namespace {
+
+// The items of a page by name, in the order they were placed.
+QList<LaidItem> named(const LaidPage &page, const QString &name)
+{
+    QList<LaidItem> found;
+    for (const LaidItem &item : page.items) {
+        if (item.name == name)
+            found << item;
+    }
+    return found;
+}
+
+// Where the body of a page of growing.json ends: above its footer.
+constexpr double BodyEnd = 297 - 10 - 8;
+// 9 points in millimetres: no line of a 9-point text is shorter.
+constexpr double NinePoints = 9 * 25.4 / 72;
+
+} // namespace
+
+void tst_Reports::growingTextMakesItsBandTaller_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("rangeLines"); // at least
+    QTest::addColumn<int>("noteLines"); // at least; 0 for no note
+    const QString fasting = u"Taken fasting after twelve hours, as the doctor asked; repeat the "
+                            "test in three months with a lipid profile"_s;
+    QTest::newRow("fits") << u"12-16"_s << u"fasting"_s << 1 << 1;
+    QTest::newRow("four-line range")
+        << u"M 13-17\nF 12-15\nChild 11-13\nNewborn 14-24"_s << QString() << 4 << 0;
+    QTest::newRow("note wrapped at words") << u"12-16"_s << fasting << 1 << 3;
+    QTest::newRow("both grow, the taller decides")
+        << u"M 13-17\nF 12-15"_s << u"1\n2\n3\n4\n5\n6"_s << 2 << 6;
+}
+
+void tst_Reports::growingTextMakesItsBandTaller()
+{
+    QFETCH(QString, range);
+    QFETCH(QString, note);
+    QFETCH(int, rangeLines);
+    QFETCH(int, noteLines);
+    const ReportLayout layout = layoutReport(
+        fixture(u"growing.json"_s), rangeData({{range, note}, {u"4-11"_s, u"next"_s}}));
+    QCOMPARE(layout.pages.size(), 1);
+    const LaidPage &page = layout.pages[0];
+    const QList<LaidItem> names = named(page, u"Name"_s);
+    QCOMPARE(names.size(), 2);
+    const double top = names[0].rect.top();
+    // Items beside and below the growing ones keep their places from the band's top.
+    QCOMPARE(names[0].rect, QRectF(10, top, 60, 5));
+    QCOMPARE(named(page, u"Code"_s)[0].rect, QRectF(10, top + 5, 60, 5));
+    const LaidItem grownRange = named(page, u"Range"_s)[0];
+    const LaidItem grownNote = named(page, u"Note"_s)[0];
+    QCOMPARE(grownRange.text, range);
+    QCOMPARE(grownNote.text, note);
+    const auto checkHeight = [](const LaidItem &item, int lines) {
+        if (lines <= 1) {
+            QCOMPARE(item.rect.height(), 5.0);
+        } else {
+            QVERIFY2(item.rect.height() >= lines * NinePoints,
+                qPrintable(u"%1 mm for %2 lines"_s.arg(item.rect.height()).arg(lines)));
+            QVERIFY(item.rect.height() > 5);
+        }
+    };
+    checkHeight(grownRange, rangeLines);
+    checkHeight(grownNote, noteLines);
+    QCOMPARE(grownRange.rect.top(), top);
+    QCOMPARE(grownNote.rect.top(), top);
+    if (rangeLines > 1 && noteLines > rangeLines)
+        QVERIFY(grownNote.rect.height() > grownRange.rect.height());
+    // The next row starts below the band, grown by as much as its tallest text.
+    const double growth = std::max(grownRange.rect.height(), grownNote.rect.height()) - 5;
+    QCOMPARE(names[1].rect.top(), top + 10 + growth);
+    QCOMPARE(named(page, u"Range"_s)[1].rect.height(), 5.0);
+}
+
+void tst_Reports::grownBandsKeepEveryRowWholeOnAPage_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("rangeLines"); // repeated over the rows
+    QTest::newRow("single lines") << 80 << QList<int> {1};
+    QTest::newRow("four-line ranges") << 60 << QList<int> {4};
+    QTest::newRow("mixed heights") << 70 << QList<int> {1, 4, 2, 7, 1, 1, 12};
+}
+
+void tst_Reports::grownBandsKeepEveryRowWholeOnAPage()
+{
+    QFETCH(int, rows);
+    QFETCH(QList<int>, rangeLines);
+    QList<std::pair<QString, QString>> data;
+    QStringList ranges;
+    for (int row = 0; row < rows; ++row) {
+        QStringList lines;
+        for (int line = 1; line <= rangeLines[row % rangeLines.size()]; ++line)
+            lines << u"Age %1: %2-%3"_s.arg(line).arg(row).arg(row + line);
+        ranges << lines.join(u'\n');
+        data.append({ranges.last(), QString()});
+    }
+    const ReportLayout layout = layoutReport(fixture(u"growing.json"_s), rangeData(data));
+    QVERIFY(layout.pages.size() > 1);
+    int next = 0; // the row expected next
+    for (int p = 0; p < layout.pages.size(); ++p) {
+        const LaidPage &page = layout.pages[p];
+        const QList<LaidItem> names = named(page, u"Name"_s);
+        const QList<LaidItem> codes = named(page, u"Code"_s);
+        const QList<LaidItem> pageRanges = named(page, u"Range"_s);
+        // Every row whole on one page, in order, none twice and none lost.
+        if (p + 1 < layout.pages.size()) // the last page may hold only the report's footer
+            QVERIFY2(!names.isEmpty(), qPrintable(u"page %1"_s.arg(p + 1)));
+        QCOMPARE(codes.size(), names.size());
+        QCOMPARE(pageRanges.size(), names.size());
+        for (int i = 0; i < names.size(); ++i, ++next) {
+            QCOMPARE(names[i].text, u"Row %1"_s.arg(next + 1, 3, 10, QLatin1Char('0')));
+            QCOMPARE(codes[i].text, u"C%1"_s.arg(next + 1, 3, 10, QLatin1Char('0')));
+            QCOMPARE(pageRanges[i].text, ranges[next]);
+            QCOMPARE(pageRanges[i].rect.top(), names[i].rect.top());
+            QVERIFY2(pageRanges[i].rect.bottom() <= BodyEnd + 1e-6,
+                qPrintable(
+                    u"row %1 ends at %2 mm"_s.arg(next + 1).arg(pageRanges[i].rect.bottom())));
+            if (i > 0) // the band above, grown with its range
+                QCOMPARE(names[i].rect.top(),
+                    names[i - 1].rect.top() + 5 + pageRanges[i - 1].rect.height());
+        }
+        // A page ends only when the next row does not fit on it.
+        if (p + 1 < layout.pages.size()) {
+            const double end = names.last().rect.top() + 5 + pageRanges.last().rect.height();
+            const QList<LaidItem> nextRanges = named(layout.pages[p + 1], u"Range"_s);
+            // The next band: a row, or the report's footer (8 mm) after the last one.
+            const double nextBand = nextRanges.isEmpty() ? 8 : 5 + nextRanges[0].rect.height();
+            QVERIFY2(end + nextBand > BodyEnd,
+                qPrintable(
+                    u"page %1 ends at %2 mm, the next row needs %3 mm"_s.arg(p + 1).arg(end).arg(
+                        nextBand)));
+        }
+    }
+    QCOMPARE(next, rows);
+    QCOMPARE(named(layout.pages.last(), u"End"_s).size(), 1);
+}
+
+void tst_Reports::aTextTallerThanAPageGoesOnOverThePages()
+{
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << u"Line %1"_s.arg(i, 3, 10, QLatin1Char('0'));
+    const ReportLayout layout = layoutReport(
+        fixture(u"growing.json"_s), rangeData({{u"12-16"_s, lines.join(u'\n')}, {u"4-11"_s, {}}}));
+    QVERIFY(layout.pages.size() >= 3);
+    QStringList printed;
+    double lastBottom = 0;
+    int lastPage = 0;
+    for (int p = 0; p < layout.pages.size(); ++p) {
+        const QList<LaidItem> notes = named(layout.pages[p], u"Note"_s);
+        QList<LaidItem> pieces;
+        for (const LaidItem &note : notes) {
+            if (!note.text.isEmpty())
+                pieces << note;
+        }
+        if (p + 1 < layout.pages.size())
+            QCOMPARE(pieces.size(), 1); // each page goes on with the text ...
+        for (const LaidItem &piece : pieces) {
+            // ... below the page's header and above its footer.
+            QVERIFY(piece.rect.top() >= 10 + 12 - 1e-6);
+            QVERIFY2(piece.rect.bottom() <= BodyEnd + 1e-6,
+                qPrintable(u"page %1 ends at %2 mm"_s.arg(p + 1).arg(piece.rect.bottom())));
+            printed += piece.text.split(u'\n');
+            lastBottom = piece.rect.bottom();
+            lastPage = p;
+        }
+        // The other items of the band print once, with its first lines; the next row last.
+        const qsizetype codes = (p == 0 ? 1 : 0) + (p + 1 == layout.pages.size() ? 1 : 0);
+        QCOMPARE(named(layout.pages[p], u"Code"_s).size(), codes);
+    }
+    QCOMPARE(printed, lines);
+    // The next row follows the text's last line.
+    const QList<LaidItem> names = named(layout.pages.last(), u"Name"_s);
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(names[0].text, u"Row 002"_s);
+    if (lastPage + 1 == layout.pages.size())
+        QVERIFY(names[0].rect.top() >= lastBottom - 1e-6);
+}
+
+void tst_Reports::grownTextPrintsTheLinesTheLayoutMadeRoomFor()
+{
+    // Capitals and digits only: no descenders, so the lines show as separate runs of ink.
+    const QString range = u"M 13-17\nF 12-15\nCHILD 11-13\nNEWBORN 14-24"_s;
+    const QString note = u"FASTING SAMPLE TAKEN AT 08 30, REPEAT IN 3 MONTHS WITH THE LIPID "
+                         "PANEL AND THE 24 HOUR URINE PROTEIN, AS ADVISED BY THE CONSULTANT"_s;
+    const ReportDefinition definition = fixture(u"growing.json"_s);
+    const ReportLayout layout = layoutReport(definition, rangeData({{range, note}}));
+    const LaidItem rangeItem = named(layout.pages[0], u"Range"_s)[0];
+    const LaidItem noteItem = named(layout.pages[0], u"Note"_s)[0];
+    const qsizetype noteLines =
+        TextBox(9, false, false, Qt::AlignLeft | Qt::AlignVCenter, 70, 5).lines(note).size();
+    QVERIFY(noteLines >= 3);
+    // Every line inked inside the box, none cut at its edges.
+    const auto checkLines = [&](const QImage &image, double dotsPerMm, const QString &where) {
+        for (const auto &[item, lines] :
+            {std::pair {rangeItem, qsizetype(4)}, std::pair {noteItem, noteLines}}) {
+            const QRect box = QRectF(item.rect.topLeft() * dotsPerMm, item.rect.size() * dotsPerMm)
+                                  .toAlignedRect()
+                                  .adjusted(-1, -1, 1, 1);
+            const qsizetype inked = inkedLines(image, box).size();
+            QVERIFY2(inked == lines,
+                qPrintable(u"%1 at %2 dots/mm: %3 lines of %4 in %5"_s.arg(where)
+                               .arg(dotsPerMm)
+                               .arg(inked)
+                               .arg(lines)
+                               .arg(item.name)));
+        }
+    };
+    // The preview at any zoom ...
+    for (double dotsPerMm : {2.5, 4.0, 7.3, 300 / 25.4, 16.0}) {
+        ReportPreview preview(layout, QString(), nullptr);
+        preview.setDotsPerMm(dotsPerMm);
+        checkLines(preview.shownPage(), dotsPerMm, u"preview"_s);
+    }
+    // ... and the PDF, its text whole.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"ranges.pdf"_s);
+    writePdf(layout, pdf);
+    QProcess render;
+    render.start(u"pdftoppm"_s,
+        {u"-r"_s, u"300"_s, u"-gray"_s, u"-png"_s, u"-singlefile"_s, pdf,
+            dir.filePath(u"ranges"_s)});
+    QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+    checkLines(QImage(dir.filePath(u"ranges.png"_s)), 300 / 25.4, u"pdf"_s);
+    const QString text = pdfText(layout);
+    for (const QString &line : range.split(u'\n'))
+        QVERIFY2(text.contains(line), qPrintable(line));
+    QString words = text;
+    words.replace(QRegularExpression(u"\\s+"_s), u" "_s);
+    for (const QString &word : note.split(u' '))
+        QVERIFY2(words.contains(word), qPrintable(word));
 }
 
 void tst_Reports::previewZoomsAndTurnsPagesWithTheKeys()
