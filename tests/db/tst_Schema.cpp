@@ -223,7 +223,7 @@ void tst_Schema::adminInitStoresOnlyAHashAndInfoReportsTheDatabase()
     const QString engine = backend() == Engine::SQLite ? u"SQLite"_s : u"PostgreSQL"_s;
     QVERIFY2(outText.contains(u"engine: "_s + engine), qPrintable(outText));
     QVERIFY(outText.contains(u"schema stamp: %1"_s.arg(schema::CurrentStamp)));
-    QVERIFY(outText.contains(u"tables: 29"_s));
+    QVERIFY(outText.contains(u"tables: 46"_s));
     QVERIFY(
         outText.contains(backend() == Engine::SQLite ? u"version: SQLITE3"_s : u"version: PG"_s));
     QCOMPARE(runAdminCommand(u"frobnicate"_s, admin, out, err), 2);

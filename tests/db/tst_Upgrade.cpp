@@ -85,7 +85,7 @@ void tst_Upgrade::createLegacyLayout(const QVariant &stamp)
         "HSNO INTEGER, DSNO INTEGER, Result ${TEXT})"_s,
         u"CREATE TABLE PAccount (SNO INTEGER, PRNO ${TEXT}, Dat ${DATE}, Details ${TEXT}, "
         "ACTNo INTEGER, Code INTEGER, DID INTEGER, Loc ${TEXT}, AmtRec ${MONEY})"_s,
-        u"CREATE TABLE Stock (Code INTEGER, Name ${TEXT}, Pack INTEGER, cmp INTEGER)"_s,
+        u"CREATE TABLE Stock (Code ${TEXT}, Name ${TEXT}, Pack INTEGER, cmp INTEGER)"_s,
     };
     for (const QString &table : tables)
         m_test->createTable(table);
@@ -110,7 +110,7 @@ void tst_Upgrade::createLegacyLayout(const QVariant &stamp)
     db.exec(u"INSERT INTO PAccount VALUES (1, '202612-00007', '2026-12-01', 'Consultation', 1, "
             "0, 1, 'OPD', 500), (2, '202612-00008', '2026-11-30', 'Consultation', 2, 0, 1, "
             "'OPD', 300)"_s);
-    db.exec(u"INSERT INTO Stock VALUES (1, 'Paracetamol', 0, 1), (2, 'Syrup', 10, 1)"_s);
+    db.exec(u"INSERT INTO Stock VALUES ('1', 'Paracetamol', 0, 1), ('2', 'Syrup', 10, 1)"_s);
 }
 
 bool tst_Upgrade::hasColumn(const QString &table, const QString &column)
@@ -394,7 +394,7 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 29);
+    QCOMPARE(schema::tableNames(db).size(), 46);
     QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
     QVERIFY(columnsOf(u"LabTest"_s).contains(u"tmprndt"_s));
     QVERIFY(columnsOf(u"QTrackTestResult"_s).contains(u"trackr"_s));
@@ -427,10 +427,9 @@ void tst_Upgrade::aNewDatabaseHasWhatTheUpgradeGivesAnOldOne()
     schema::initDatabase(fresh.db(), {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
 
     // The same tables. The legacy layout here leaves out the tables a delivered database
-    // brings along (users, options, sessions, the pharmacy's stock).
+    // brings along (users, options, sessions).
     QStringList upgraded = objects(m_test->db());
     QStringList created = objects(fresh.db());
-    upgraded.removeAll(u"stock"_s);
     for (const QString &delivered : {u"accsessions"_s, u"defoptions"_s, u"users"_s, u"usrright"_s})
         created.removeAll(delivered);
     auto tablesOf = [](const QStringList &names) {

@@ -554,7 +554,7 @@ void tst_Reports::grownTextPrintsTheLinesTheLayoutMadeRoomFor()
         }
     };
     // The preview at any zoom ...
-    for (double dotsPerMm : {2.5, 4.0, 7.3, 300 / 25.4, 16.0}) {
+    for (double dotsPerMm : {2.5, 4.0, 7.3, 300 / 25.4, 12.0}) {
         ReportPreview preview(layout, QString(), nullptr);
         preview.setDotsPerMm(dotsPerMm);
         checkLines(preview.shownPage(), dotsPerMm, u"preview"_s);
