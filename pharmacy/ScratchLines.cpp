@@ -92,6 +92,12 @@ qint64 ScratchLines::add(const QVariantMap &values)
 
 void ScratchLines::change(qint64 key, const QVariantMap &values)
 {
+    updateLines(values, u"LineKey = ? AND"_s, {key});
+}
+
+void ScratchLines::updateLines(
+    const QVariantMap &values, const QString &lineFilter, const QVariantList &filterValues)
+{
     checkColumns(values);
     if (values.isEmpty())
         return;
@@ -101,9 +107,9 @@ void ScratchLines::change(qint64 key, const QVariantMap &values)
         assignments << it.key() + u" = ?"_s;
         bound << it.value();
     }
-    bound << key << m_computer << m_user;
+    bound << filterValues << m_computer << m_user;
     m_db.exec(
-        u"UPDATE %1 SET %2 WHERE LineKey = ? AND"_s.arg(tableName(), assignments.join(u", "_s)) +
+        u"UPDATE %1 SET %2 WHERE %3"_s.arg(tableName(), assignments.join(u", "_s), lineFilter) +
             kOwner,
         bound);
 }
@@ -126,24 +132,14 @@ void ScratchLines::renumber()
     while (rows.next())
         keys << rows.value(0).toLongLong();
     for (qsizetype i = 0; i < keys.size(); ++i)
-        m_db.exec(u"UPDATE %1 SET sno = ? WHERE LineKey = ? AND sno <> ?"_s.arg(tableName()),
-            {i + 1, keys.at(i), i + 1});
+        m_db.exec(
+            u"UPDATE %1 SET sno = ? WHERE LineKey = ? AND sno <> ? AND"_s.arg(tableName()) + kOwner,
+            {i + 1, keys.at(i), i + 1, m_computer, m_user});
 }
 
 void ScratchLines::copyHeader(const QVariantMap &values)
 {
-    checkColumns(values);
-    if (values.isEmpty())
-        return;
-    QStringList assignments;
-    QVariantList bound;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        assignments << it.key() + u" = ?"_s;
-        bound << it.value();
-    }
-    bound << m_computer << m_user;
-    m_db.exec(
-        u"UPDATE %1 SET %2 WHERE"_s.arg(tableName(), assignments.join(u", "_s)) + kOwner, bound);
+    updateLines(values, QString(), {});
 }
 
 QList<QVariantMap> ScratchLines::restore() const

@@ -34,6 +34,9 @@ public:
 
 private:
     void checkColumns(const QVariantMap &values) const;
+    // Sets `values` on this workstation's lines that `lineFilter` ("... AND", or empty) picks.
+    void updateLines(
+        const QVariantMap &values, const QString &lineFilter, const QVariantList &filterValues);
     void renumber();
 
     Database &m_db;

@@ -44,33 +44,30 @@ void StockLedger::inTransaction(const std::function<void()> &work)
 
 std::optional<StockLedger::Count> StockLedger::readItem(const QString &code, bool forUpdate)
 {
-    QSqlQuery row = m_db.exec(u"SELECT Qty, Units, Pack, OpQty, OpUnits, Name FROM Stock "
-                              "WHERE Code = ?"_s +
+    return readCount(u"SELECT Qty, Units, Pack, OpQty, OpUnits, Name FROM Stock WHERE Code = ?"_s +
             (forUpdate ? m_db.dialect().forUpdateClause() : QString()),
         {code});
-    if (!row.next())
-        return std::nullopt;
-    Count count;
-    count.pack = packOrOne(row.value(2));
-    count.stored = {row.value(0).toLongLong(), row.value(1).toLongLong()};
-    count.openingPieces =
-        piecesOf({row.value(3).toLongLong(), row.value(4).toLongLong()}, count.pack);
-    count.name = row.value(5).toString();
-    return count;
 }
 
 std::optional<StockLedger::Count> StockLedger::readBatch(
     const QString &code, const QString &batch, bool forUpdate)
 {
     // The batch's pack is its item's; a batch whose item has no row counts pieces as packs.
-    QSqlQuery row = m_db.exec(u"SELECT BatchExpiry.Qty, BatchExpiry.Units, Stock.Pack, "
-                              "BatchExpiry.OpQty, BatchExpiry.OpUnits, Stock.Name FROM "
-                              "BatchExpiry LEFT OUTER JOIN Stock ON Stock.Code = "
-                              "BatchExpiry.Code WHERE BatchExpiry.Code = ? AND "
-                              "BatchExpiry.Batch = ?"_s +
+    return readCount(u"SELECT BatchExpiry.Qty, BatchExpiry.Units, Stock.Pack, "
+                     "BatchExpiry.OpQty, BatchExpiry.OpUnits, Stock.Name FROM "
+                     "BatchExpiry LEFT OUTER JOIN Stock ON Stock.Code = "
+                     "BatchExpiry.Code WHERE BatchExpiry.Code = ? AND "
+                     "BatchExpiry.Batch = ?"_s +
             (forUpdate && m_db.dialect().isPostgres() ? u" FOR UPDATE OF BatchExpiry"_s
                                                       : QString()),
         {code, batch});
+}
+
+// A row of: stored Qty, Units, the pack, opening Qty, Units, the item's name.
+std::optional<StockLedger::Count> StockLedger::readCount(
+    const QString &sql, const QVariantList &values)
+{
+    QSqlQuery row = m_db.exec(sql, values);
     if (!row.next())
         return std::nullopt;
     Count count;

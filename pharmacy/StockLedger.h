@@ -80,6 +80,7 @@ private:
     };
     std::optional<Count> readItem(const QString &code, bool forUpdate);
     std::optional<Count> readBatch(const QString &code, const QString &batch, bool forUpdate);
+    std::optional<Count> readCount(const QString &sql, const QVariantList &values);
     qint64 movedPieces(const QString &code, const QString *batch, qint64 pack);
     struct Recount
     {
