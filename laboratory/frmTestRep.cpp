@@ -284,7 +284,7 @@ void frmTestRep::printReport()
         printing.stampDelivery(invoice, Clock::now().time());
         const bool heading = printing.clinicHeadingChosen();
         if (m_combined->isChecked()) {
-            const auto combined = printing.combinedReport(invoice, heading);
+            const auto combined = printing.combinedReport(invoice, heading, newOnly());
             if (!combined) {
                 Messages::instance().critical(u"No Record."_s, NoRecordToPrintText);
                 return;
@@ -294,7 +294,8 @@ void frmTestRep::printReport()
         }
         if (row < 0 || row >= m_listed.size())
             return;
-        report::ShowReportOnWidePrinter(printing.kindReport(invoice, m_listed[row], heading), this);
+        report::ShowReportOnWidePrinter(
+            printing.kindReport(invoice, m_listed[row], heading, newOnly()), this);
         printing.countKindPrint(invoice, m_listed[row]);
     });
     if (newOnly())
