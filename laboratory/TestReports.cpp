@@ -166,11 +166,11 @@ report::ReportContext TestReports::headerContext(
 }
 
 report::ReportLayout TestReports::kindReport(
-    qint64 invoice, const PrintableTest &test, bool withHeading)
+    qint64 invoice, const PrintableTest &test, bool withHeading, bool newOnly)
 {
     const KindQueries queries = kindQueries(test.kind);
     QStringList names;
-    for (const PrintableTest &listed : tests(invoice, false)) {
+    for (const PrintableTest &listed : tests(invoice, newOnly)) {
         if (queries.oneTest ? listed.line == test.line && listed.code == test.code
                             : listed.kind == test.kind)
             names << listed.name.toUpper();
@@ -235,12 +235,13 @@ void TestReports::fillWorkTables(qint64 invoice)
     transaction.commit();
 }
 
-std::optional<report::ReportLayout> TestReports::combinedReport(qint64 invoice, bool withHeading)
+std::optional<report::ReportLayout> TestReports::combinedReport(
+    qint64 invoice, bool withHeading, bool newOnly)
 {
     if (!HasRows(m_db, u"SELECT InvNo FROM QLabMain WHERE InvNo = ?"_s, {invoice}))
         return std::nullopt;
     report::ReportContext context =
-        headerContext(invoice, testNames(invoice, false).join(u", "_s), withHeading);
+        headerContext(invoice, testNames(invoice, newOnly).join(u", "_s), withHeading);
     context.labelTexts.insert(u"lblNote"_s,
         u"NOTE : "_s +
             LookupValue(m_db, u"Lab"_s, u"Note"_s, u"InvNo = ?"_s, {invoice})

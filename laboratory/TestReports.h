@@ -46,14 +46,18 @@ public:
     void stampDelivery(qint64 invoice, const QTime &now);
 
     // The report of a test's kind: for kind A that test alone, else every test of the kind.
-    // Rows left out of printing ("N") and blank results are not printed.
-    report::ReportLayout kindReport(qint64 invoice, const PrintableTest &test, bool withHeading);
+    // Rows left out of printing ("N") and blank results are not printed. Its requested tests
+    // are those of the list the user sees: only the tests never printed when `newOnly`.
+    report::ReportLayout kindReport(
+        qint64 invoice, const PrintableTest &test, bool withHeading, bool newOnly);
     // One more print on the tests the kind report printed: the kind A test alone, or every
     // test of the kind on the invoice.
     void countKindPrint(qint64 invoice, const PrintableTest &test);
     // Every result row of the invoice under its report heading; none when the invoice has no
-    // patient header ("No record to print.").
-    std::optional<report::ReportLayout> combinedReport(qint64 invoice, bool withHeading);
+    // patient header ("No record to print."). Its requested tests are the listed tests, as
+    // for a kind report.
+    std::optional<report::ReportLayout> combinedReport(
+        qint64 invoice, bool withHeading, bool newOnly);
 
 private:
     report::ReportContext headerContext(qint64 invoice, const QString &requested, bool withHeading);

@@ -3,6 +3,7 @@
 #include "CommandRunner.h"
 #include "DataHelpers.h"
 #include "KeyFilters.h"
+#include "LayoutSample.h"
 #include "ListFillers.h"
 #include "Messages.h"
 #include "Rights.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -176,6 +180,7 @@ TestCatalogue frmTestEntry::catalogue() const
 QWidget *frmTestEntry::buildSinglePageTab()
 {
     auto *tab = new QWidget(this);
+    m_singlePageTab = tab;
     m_serial = new QLabel(tab);
     m_serial->setObjectName(u"lblSerial"_s);
     m_code = field(tab, u"txtCode"_s);
@@ -200,6 +205,29 @@ QWidget *frmTestEntry::buildSinglePageTab()
     m_headingDown = commandButton(tab, u"cmdHeadingDown"_s, u"Down"_s);
     m_parameterUp = commandButton(tab, u"cmdParameterUp"_s, u"Up"_s);
     m_parameterDown = commandButton(tab, u"cmdParameterDown"_s, u"Down"_s);
+    auto *showSample = commandButton(tab, u"cmdSample"_s, {});
+    showSample->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    showSample->setToolTip(tr("Sample of the chosen layout"));
+
+    // The sample lies over the tab until it is clicked away.
+    m_sample = new QFrame(tab);
+    m_sample->setObjectName(u"fraSample"_s);
+    m_sample->setFrameShape(QFrame::Box);
+    m_sample->setAutoFillBackground(true);
+    m_samplePicture = new QLabel(m_sample);
+    m_samplePicture->setObjectName(u"imgSample"_s);
+    m_samplePicture->setCursor(Qt::PointingHandCursor);
+    m_samplePicture->installEventFilter(this);
+    auto *sampleScroll = new QScrollArea(m_sample);
+    sampleScroll->setWidget(m_samplePicture);
+    sampleScroll->setAlignment(Qt::AlignHCenter);
+    auto *closeSample = commandButton(m_sample, u"cmdCloseSample"_s, tr("Click to Close"));
+    closeSample->setFlat(true);
+    auto *sampleLayout = new QVBoxLayout(m_sample);
+    sampleLayout->addWidget(closeSample, 0, Qt::AlignRight);
+    sampleLayout->addWidget(sampleScroll, 1);
+    m_sample->hide();
+    tab->installEventFilter(this);
 
     auto *fields = new QFormLayout;
     fields->addRow(u"S.No."_s, m_serial);
@@ -211,6 +239,7 @@ QWidget *frmTestEntry::buildSinglePageTab()
     auto *commands = new QHBoxLayout;
     commands->addWidget(m_saveSinglePage);
     commands->addWidget(clear);
+    commands->addWidget(showSample);
     commands->addStretch();
     auto *headingArrows = new QVBoxLayout;
     headingArrows->addWidget(m_headingUp);
@@ -251,6 +280,8 @@ QWidget *frmTestEntry::buildSinglePageTab()
     connect(m_headingDown, &QPushButton::clicked, this, [this] { moveHeading(+1); });
     connect(m_parameterUp, &QPushButton::clicked, this, [this] { moveParameter(-1); });
     connect(m_parameterDown, &QPushButton::clicked, this, [this] { moveParameter(+1); });
+    connect(showSample, &QPushButton::clicked, this, &frmTestEntry::showLayoutSample);
+    connect(closeSample, &QPushButton::clicked, m_sample, &QWidget::hide);
     return tab;
 }
 
@@ -463,6 +494,12 @@ QWidget *frmTestEntry::buildReportTab()
 
 bool frmTestEntry::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_samplePicture && event->type() == QEvent::MouseButtonRelease) {
+        m_sample->hide();
+        return true;
+    }
+    if (watched == m_singlePageTab && event->type() == QEvent::Resize)
+        placeLayoutSample();
     if (event->type() == QEvent::FocusOut && watched == m_rangeBox) {
         closeRangeBox();
         return false;
@@ -550,6 +587,22 @@ void frmTestEntry::resetAll()
 }
 
 // ---- single-page tests ----
+
+void frmTestEntry::showLayoutSample()
+{
+    constexpr int SampleWidth = 560; // pixels: an A4 page still readable on a small screen
+    const TestKind kind = kindOf(m_pageKind).value_or(TestKind::A);
+    m_samplePicture->setPixmap(QPixmap::fromImage(LayoutSample::picture(kind, SampleWidth)));
+    m_samplePicture->adjustSize();
+    placeLayoutSample();
+    m_sample->show();
+    m_sample->raise();
+}
+
+void frmTestEntry::placeLayoutSample()
+{
+    m_sample->setGeometry(m_singlePageTab->rect().adjusted(8, 8, -8, -8));
+}
 
 void frmTestEntry::clearSinglePage()
 {

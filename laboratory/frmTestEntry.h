@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -62,6 +63,8 @@ private:
     void openRangeBox();
     void closeRangeBox();
     int currentHeading() const;
+    void showLayoutSample();
+    void placeLayoutSample();
 
     // Single-line tests.
     void saveSingleLine();
@@ -98,6 +101,9 @@ private:
     QPushButton *m_headingDown;
     QPushButton *m_parameterUp;
     QPushButton *m_parameterDown;
+    QWidget *m_singlePageTab;
+    QFrame *m_sample; // a sample page of the chosen layout, over the tab
+    QLabel *m_samplePicture;
     // Single line.
     QLabel *m_lineSerial;
     QLineEdit *m_lineCode;

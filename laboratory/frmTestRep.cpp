@@ -14,6 +14,7 @@
 #include "report/ReportLauncher.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -36,6 +37,18 @@ constexpr int kLaboratory = 5;
 bool granted(Flag flag)
 {
     return currentUser().rights.has(kLaboratory, flag);
+}
+
+QTableWidget *listGrid(QWidget *parent, const QString &name, const QStringList &headers)
+{
+    auto *grid = new QTableWidget(0, int(headers.size()), parent);
+    grid->setObjectName(name);
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    return grid;
 }
 
 } // namespace
@@ -70,6 +83,7 @@ void frmTestRep::build()
     m_invoice = labNumberField(this);
     m_previous = commandButton(this, u"cmdPrevious"_s, u"<"_s);
     m_next = commandButton(this, u"cmdNext"_s, u">"_s);
+    m_search = commandButton(this, u"cmdSearch"_s, u"Search"_s);
     m_mrNumber = new QLineEdit(this);
     m_mrNumber->setObjectName(u"txtMRNo"_s);
     m_mrNumber->setMaxLength(12);
@@ -86,20 +100,27 @@ void frmTestRep::build()
     m_showNew->setObjectName(u"optShowNew"_s);
     m_reportsLine = new QLabel(u"Reports : "_s, this);
     m_reportsLine->setObjectName(u"lblReports"_s);
-    m_tests = new QTableWidget(0, 4, this);
-    m_tests->setObjectName(u"grdTests"_s);
-    m_tests->setHorizontalHeaderLabels({u"Code"_s, u"Name"_s, u"RTYpe"_s, u"HeadName"_s});
+    m_tests = listGrid(this, u"grdTests"_s, {u"Code"_s, u"Name"_s, u"RTYpe"_s, u"HeadName"_s});
     m_tests->setToolTip(u"Double click to show test report"_s);
-    m_tests->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tests->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tests->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tests->verticalHeader()->hide();
     m_testUp = commandButton(this, u"cmdTestUp"_s, u"Test Up"_s);
     m_testDown = commandButton(this, u"cmdTestDown"_s, u"Test Down"_s);
     m_combined = new QCheckBox(u"Combined Report"_s, this);
     m_combined->setObjectName(u"chkCombined"_s);
     m_report = commandButton(this, u"cmdReport"_s, u"Report"_s);
     auto *close = commandButton(this, u"cmdClose"_s, u"Close"_s);
+    // Hidden until the search button: the newest visits with a lab invoice.
+    m_searchFrame = new QFrame(this);
+    m_searchFrame->setObjectName(u"fraSearch"_s);
+    m_searchFrame->setFrameShape(QFrame::StyledPanel);
+    m_searchText = new QLineEdit(m_searchFrame);
+    m_searchText->setObjectName(u"txtSearch"_s);
+    m_searchList = listGrid(m_searchFrame, u"grdSearch"_s,
+        {u"MRNO"_s, u"PID"_s, u"PName"_s, u"Gender"_s, u"Address"_s, u"PContactNo"_s, u"Invno"_s});
+    auto *searchLayout = new QVBoxLayout(m_searchFrame);
+    searchLayout->addWidget(new QLabel(u"Search"_s, m_searchFrame));
+    searchLayout->addWidget(m_searchText);
+    searchLayout->addWidget(m_searchList);
+    m_searchFrame->hide();
 
     auto *header = new QGridLayout;
     header->addWidget(new QLabel(u"Tests Printing"_s, this), 0, 0, 1, 6);
@@ -107,8 +128,9 @@ void frmTestRep::build()
     header->addWidget(m_invoice, 1, 1);
     header->addWidget(m_previous, 1, 2);
     header->addWidget(m_next, 1, 3);
-    header->addWidget(new QLabel(u"MR.No:"_s, this), 1, 4);
-    header->addWidget(m_mrNumber, 1, 5);
+    header->addWidget(m_search, 1, 4);
+    header->addWidget(new QLabel(u"MR.No:"_s, this), 1, 5);
+    header->addWidget(m_mrNumber, 1, 6);
     const QList<std::pair<QString, QLabel *>> shown {{u"Contact #"_s, m_contact},
         {u"Saving Date:"_s, m_savingDate}, {u"Patient Name:"_s, m_patient},
         {u"Doctor:"_s, m_doctor}, {u"Report Date:"_s, m_reportDate},
@@ -129,12 +151,14 @@ void frmTestRep::build()
     commands->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
+    layout->addWidget(m_searchFrame, 1);
     layout->addLayout(options);
     layout->addWidget(m_tests, 1);
     layout->addLayout(commands);
 
     for (QObject *watched : {static_cast<QObject *>(m_invoice), static_cast<QObject *>(m_mrNumber),
-             static_cast<QObject *>(m_previous), static_cast<QObject *>(m_next)})
+             static_cast<QObject *>(m_previous), static_cast<QObject *>(m_next),
+             static_cast<QObject *>(m_searchText), static_cast<QObject *>(m_searchList)})
         watched->installEventFilter(this);
     connect(m_invoice, &QLineEdit::textEdited, this, [this] { m_showAll->setChecked(true); });
     connect(m_previous, &QPushButton::clicked, this, [this] { step(-1); });
@@ -149,10 +173,16 @@ void frmTestRep::build()
     connect(m_report, &QPushButton::clicked, this, &frmTestRep::printReport);
     connect(m_tests, &QTableWidget::cellDoubleClicked, this, &frmTestRep::printReport);
     connect(close, &QPushButton::clicked, this, &frmTestRep::closeRequested);
+    connect(m_search, &QPushButton::clicked, this, &frmTestRep::showSearch);
+    connect(m_searchText, &QLineEdit::textChanged, this, &frmTestRep::fillSearch);
+    connect(m_searchList, &QTableWidget::cellDoubleClicked, this, &frmTestRep::pickSearchRow);
 }
 
 bool frmTestRep::eventFilter(QObject *watched, QEvent *event)
 {
+    // Going back to the lab or MR number leaves the search.
+    if (event->type() == QEvent::FocusIn && (watched == m_invoice || watched == m_mrNumber))
+        closeSearch();
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent *>(event)->key();
@@ -173,6 +203,15 @@ bool frmTestRep::eventFilter(QObject *watched, QEvent *event)
     }
     if ((watched == m_previous || watched == m_next) && enter) {
         step(watched == m_previous ? -1 : +1);
+        return true;
+    }
+    if ((watched == m_searchText || watched == m_searchList) && key == Qt::Key_Escape) {
+        closeSearch();
+        m_invoice->setFocus();
+        return true;
+    }
+    if (watched == m_searchList && enter && m_searchList->currentRow() >= 0) {
+        pickSearchRow(m_searchList->currentRow());
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -267,6 +306,50 @@ void frmTestRep::moveTest(int step)
     }
 }
 
+void frmTestRep::showSearch()
+{
+    {
+        const QSignalBlocker quiet(m_searchText);
+        m_searchText->clear();
+    }
+    fillSearch();
+    m_searchFrame->show();
+    m_searchText->setFocus();
+}
+
+void frmTestRep::fillSearch()
+{
+    m_found.clear();
+    runCommand(
+        [this] { m_found = ResultEntry(SharedConnection()).searchInvoices(m_searchText->text()); });
+    m_searchList->setRowCount(int(m_found.size()));
+    for (int row = 0; row < m_found.size(); ++row) {
+        const LabPatientRow &visit = m_found[row];
+        const QStringList cells {visit.mrNumber, QString::number(visit.patientId), visit.name,
+            visit.gender, visit.address, visit.contact, QString::number(visit.invoice)};
+        for (int c = 0; c < cells.size(); ++c)
+            m_searchList->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+}
+
+void frmTestRep::pickSearchRow(int row)
+{
+    if (row < 0 || row >= m_found.size())
+        return;
+    const qint64 invoice = m_found[row].invoice;
+    closeSearch();
+    loadInvoice(invoice);
+}
+
+void frmTestRep::closeSearch()
+{
+    if (m_searchFrame->isHidden())
+        return;
+    m_searchFrame->hide();
+    m_searchList->setRowCount(0);
+    m_found.clear();
+}
+
 void frmTestRep::combinedToggled(bool on)
 {
     runCommand([this, on] { reports().chooseCombined(on); });
@@ -284,7 +367,7 @@ void frmTestRep::printReport()
         printing.stampDelivery(invoice, Clock::now().time());
         const bool heading = printing.clinicHeadingChosen();
         if (m_combined->isChecked()) {
-            const auto combined = printing.combinedReport(invoice, heading);
+            const auto combined = printing.combinedReport(invoice, heading, newOnly());
             if (!combined) {
                 Messages::instance().critical(u"No Record."_s, NoRecordToPrintText);
                 return;
@@ -294,7 +377,8 @@ void frmTestRep::printReport()
         }
         if (row < 0 || row >= m_listed.size())
             return;
-        report::ShowReportOnWidePrinter(printing.kindReport(invoice, m_listed[row], heading), this);
+        report::ShowReportOnWidePrinter(
+            printing.kindReport(invoice, m_listed[row], heading, newOnly()), this);
         printing.countKindPrint(invoice, m_listed[row]);
     });
     if (newOnly())

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ResultEntry.h"
 #include "TestReports.h"
 
 #include <QWidget>
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,10 +48,15 @@ private:
     void moveTest(int step);
     void combinedToggled(bool on);
     bool newOnly() const;
+    void showSearch();
+    void fillSearch();
+    void pickSearchRow(int row);
+    void closeSearch();
 
     QLineEdit *m_invoice;
     QPushButton *m_previous;
     QPushButton *m_next;
+    QPushButton *m_search;
     QLineEdit *m_mrNumber;
     QLabel *m_contact;
     QLabel *m_savingDate;
@@ -65,10 +72,14 @@ private:
     QPushButton *m_testDown;
     QCheckBox *m_combined;
     QPushButton *m_report;
+    QFrame *m_searchFrame;
+    QLineEdit *m_searchText;
+    QTableWidget *m_searchList;
     QTimer *m_highestTimer;
 
     qint64 m_highest = 0;
     QList<PrintableTest> m_listed;
+    QList<LabPatientRow> m_found; // the search list's rows
 };
 
 inline const QString NoRecordToPrintText = QStringLiteral("No record to print.");

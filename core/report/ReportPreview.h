@@ -20,6 +20,7 @@ class ReportPreview : public QDialog
 public:
     ReportPreview(const ReportLayout &layout, const QString &printerName, QWidget *parent);
 
+    const ReportLayout &layout() const { return m_layout; }
     int currentPage() const { return m_page; } // 0-based
     int pageCount() const { return int(m_layout.pages.size()); }
     // Screen pixels per millimetre of the page.

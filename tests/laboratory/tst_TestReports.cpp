@@ -30,6 +30,8 @@ private slots:
     void longRangesAndResultsPrintWhole();
     void kindReportsLeaveOutBlankAndUnprintedRows();
     void printCountsAndNewOnly();
+    void requestedTestsAreTheListedTests_data();
+    void requestedTestsAreTheListedTests();
     void theDeliveryTimeIsStampedOnThePrintedInvoiceOnly();
     void twoWorkstationsBuildCombinedReportsAtOnce();
 
@@ -101,7 +103,7 @@ void tst_TestReports::theCombinedReportOfAllFourKinds()
     enterResults(invoice);
     db().exec(u"UPDATE Lab SET Note = 'Fasting sample' WHERE InvNo = ?"_s, {invoice});
     m_reports->stampDelivery(invoice, QTime(11, 45, 0));
-    const auto report = m_reports->combinedReport(invoice, false);
+    const auto report = m_reports->combinedReport(invoice, false, false);
     QVERIFY(report);
     compareWithGolden(*report, u"rptJointRep2.txt"_s);
     const QString dump = report->dump();
@@ -109,7 +111,7 @@ void tst_TestReports::theCombinedReportOfAllFourKinds()
         u"#Barcode \"%1\""_s.arg(db().scalar(u"SELECT PRNo FROM Lab"_s)->toString())));
     QVERIFY(dump.contains(u"NOTE : Fasting sample"_s));
     QVERIFY(!dump.contains(u"CLINICAL LAB"_s)); // the heading option is off
-    QVERIFY(!m_reports->combinedReport(99, false));
+    QVERIFY(!m_reports->combinedReport(99, false, false));
     // The combined report counts no print.
     QCOMPARE(db().scalar(u"SELECT SUM(Prints) FROM LabTest"_s)->toInt(), 0);
 }
@@ -127,7 +129,7 @@ void tst_TestReports::aLongTestListHasItsOwnBoxBesideTheBarCode()
     }
     const qint64 invoice = order(u"AYESHA"_s, codes);
     m_reports->stampDelivery(invoice, QTime(11, 45, 0));
-    const auto report = m_reports->combinedReport(invoice, false);
+    const auto report = m_reports->combinedReport(invoice, false, false);
     QVERIFY(report);
     compareWithGolden(*report, u"rptJointRep2-long.txt"_s);
     const QList<report::LaidItem> &items = report->pages.value(0).items;
@@ -187,7 +189,7 @@ void tst_TestReports::longRangesAndResultsPrintWhole()
     const QString dumpedRange = QString(range).replace(u'\n', u"\\n"_s);
     for (const auto &[code, golden] : kinds) {
         const report::ReportLayout layout =
-            m_reports->kindReport(invoice, listed(invoice, code), false);
+            m_reports->kindReport(invoice, listed(invoice, code), false, false);
         compareWithGolden(layout, golden);
         const QString dump = layout.dump();
         QVERIFY2(dump.contains(code == u"URE"_s ? urine
@@ -195,7 +197,7 @@ void tst_TestReports::longRangesAndResultsPrintWhole()
                                                 : dumpedRange),
             qPrintable(golden));
     }
-    const auto combined = m_reports->combinedReport(invoice, false);
+    const auto combined = m_reports->combinedReport(invoice, false, false);
     QVERIFY(combined);
     compareWithGolden(*combined, u"rptJointRep2-grown.txt"_s);
     for (const QString &text : {dumpedRange, urine, culture})
@@ -220,7 +222,8 @@ void tst_TestReports::kindReportsLeaveOutBlankAndUnprintedRows()
     enterResults(invoice);
     db().exec(u"UPDATE LabTest SET PRT = 'N' WHERE Code = 'CBC' AND HSNO = 1 AND DSNO = 2"_s);
     db().exec(u"UPDATE LabTest SET Result = ' ' WHERE Code = 'CBC' AND HSNO = 2"_s);
-    const QString single = m_reports->kindReport(invoice, listed(invoice, u"CBC"_s), true).dump();
+    const QString single =
+        m_reports->kindReport(invoice, listed(invoice, u"CBC"_s), true, false).dump();
     QVERIFY(single.contains(u"\"Haemoglobin\""_s));
     QVERIFY(!single.contains(u"\"RBC\""_s)); // left out of printing
     QVERIFY(!single.contains(u"\"WBC\""_s)); // blank result
@@ -228,9 +231,10 @@ void tst_TestReports::kindReportsLeaveOutBlankAndUnprintedRows()
     QVERIFY(single.contains(u"CLINICAL LAB"_s));
     QVERIFY(single.contains(u"#lblReportHeading \"Haematology\""_s));
     // The combined report prints every row.
-    const QString joint = m_reports->combinedReport(invoice, false)->dump();
+    const QString joint = m_reports->combinedReport(invoice, false, false)->dump();
     QVERIFY(joint.contains(u"\"RBC\""_s));
-    const QString card = m_reports->kindReport(invoice, listed(invoice, u"GLU"_s), false).dump();
+    const QString card =
+        m_reports->kindReport(invoice, listed(invoice, u"GLU"_s), false, false).dump();
     QVERIFY(card.contains(u"\"TEST NAME\""_s));
     QVERIFY(card.contains(u"\"G1\""_s));
 }
@@ -254,6 +258,38 @@ void tst_TestReports::printCountsAndNewOnly()
     QCOMPARE(m_reports->reportsLine(invoice, true), u"Reports : 1--Result Card,  2--Single Page"_s);
 }
 
+void tst_TestReports::requestedTestsAreTheListedTests_data()
+{
+    QTest::addColumn<bool>("combined");
+    QTest::addColumn<bool>("newOnly");
+    QTest::addColumn<QString>("requested");
+    QTest::newRow("result card, all") << false << false << u"GLUCOSE, ESR"_s;
+    QTest::newRow("result card, new only") << false << true << u"ESR"_s;
+    QTest::newRow("combined, all") << true << false << u"Liver Tests, Glucose, ESR"_s;
+    QTest::newRow("combined, new only") << true << true << u"Liver Tests, ESR"_s;
+}
+
+void tst_TestReports::requestedTestsAreTheListedTests()
+{
+    QFETCH(bool, combined);
+    QFETCH(bool, newOnly);
+    QFETCH(QString, requested);
+    TestCatalogue(db()).saveSingleLineTest(
+        {u"ESR"_s, u"ESR"_s, Decimal::fromInt(200), TestKind::C, 2, 0},
+        {u"mm"_s, u"."_s, u"0-20"_s});
+    const qint64 invoice = order(u"AYESHA"_s, {u"LFT"_s, u"GLU"_s, u"ESR"_s});
+    enterResults(invoice);
+    // The glucose was printed on its own before the ESR joined the invoice.
+    db().exec(u"UPDATE LabTest SET Prints = 1 WHERE InvNo = ? AND Code = 'GLU'"_s, {invoice});
+    const QString dump = combined
+        ? m_reports->combinedReport(invoice, false, newOnly)->dump()
+        : m_reports->kindReport(invoice, listed(invoice, u"ESR"_s), false, newOnly).dump();
+    QVERIFY2(dump.contains(u"#lblReqTests \"%1\""_s.arg(requested)), qPrintable(dump));
+    // What is printed stays the same: the glucose result is on both result cards.
+    if (!combined)
+        QVERIFY(dump.contains(u"\"G1\""_s));
+}
+
 void tst_TestReports::theDeliveryTimeIsStampedOnThePrintedInvoiceOnly()
 {
     const qint64 first = order(u"AYESHA"_s, {u"GLU"_s});
@@ -270,14 +306,15 @@ void tst_TestReports::twoWorkstationsBuildCombinedReportsAtOnce()
     const qint64 second = order(u"BILAL"_s, {u"LFT"_s});
     auto other = m_test->connectAgain();
     TestReports elsewhere(*other, u"LAB-2"_s);
-    QVERIFY(m_reports->combinedReport(first, false));
-    QVERIFY(elsewhere.combinedReport(second, false));
-    QVERIFY(m_reports->combinedReport(first, false)); // again: only its own rows are replaced
+    QVERIFY(m_reports->combinedReport(first, false, false));
+    QVERIFY(elsewhere.combinedReport(second, false, false));
+    QVERIFY(
+        m_reports->combinedReport(first, false, false)); // again: only its own rows are replaced
     QCOMPARE(queryRows(db(),
                  u"SELECT CompN, InvNo, COUNT(*) FROM TestRepMn GROUP BY CompN, "
                  "InvNo ORDER BY CompN"_s),
         (QStringList {u"LAB-1|%1|4"_s.arg(first), u"LAB-2|%1|2"_s.arg(second)}));
-    const QString dump = elsewhere.combinedReport(second, false)->dump();
+    const QString dump = elsewhere.combinedReport(second, false, false)->dump();
     QVERIFY(dump.contains(u"\"ALT\""_s));
     QVERIFY(!dump.contains(u"Haemoglobin"_s));
 }

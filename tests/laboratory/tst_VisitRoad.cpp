@@ -93,7 +93,7 @@ void tst_VisitRoad::aVisitWithTwoTestsFromRegistrationToItsReport()
     }
     TestReports reports(db, u"LAB-1"_s);
     reports.stampDelivery(invoice, QTime(12, 15));
-    const auto combined = reports.combinedReport(invoice, false);
+    const auto combined = reports.combinedReport(invoice, false, false);
     QVERIFY(combined);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"report.pdf"_s);

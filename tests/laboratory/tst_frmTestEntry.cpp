@@ -1,5 +1,6 @@
 // The test catalogue screen, driven offscreen: grids edited in place with the keyboard.
 #include "DataHelpers.h"
+#include "LayoutSample.h"
 #include "ListFillers.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,6 +43,8 @@ private slots:
     void savingAHeadingKeepsTheOpenTestsHeading();
     void testsMoveAmongThoseShown();
     void rights();
+    void theLayoutSample_data();
+    void theLayoutSample();
 
 private:
     template<typename T> T *get(const char *name) { return requireChild<T>(m_screen.get(), name); }
@@ -379,6 +383,51 @@ void tst_frmTestEntry::rights()
     m_screen->resetAll();
     QVERIFY(get<QPushButton>("cmdSavePage")->isEnabled());
     QVERIFY(!get<QLineEdit>("txtLineCode")->isEnabled());
+}
+
+void tst_frmTestEntry::theLayoutSample_data()
+{
+    QTest::addColumn<int>("entry"); // of "Type:"
+    QTest::addColumn<char>("kindChar");
+    QTest::addColumn<char>("otherChar");
+    QTest::addColumn<QString>("reportName");
+    QTest::addColumn<bool>("byPicture");
+    QTest::newRow("A, closed by its caption") << 0 << 'A' << 'B' << u"rptSingle"_s << false;
+    QTest::newRow("B, closed by the picture") << 1 << 'B' << 'A' << u"rptMulti"_s << true;
+}
+
+void tst_frmTestEntry::theLayoutSample()
+{
+    QFETCH(int, entry);
+    QFETCH(char, kindChar);
+    QFETCH(char, otherChar);
+    const TestKind kind = *kindFromLetter(QString(QChar::fromLatin1(kindChar)));
+    const TestKind other = *kindFromLetter(QString(QChar::fromLatin1(otherChar)));
+    QFETCH(QString, reportName);
+    QFETCH(bool, byPicture);
+    get<QTabWidget>("tabTests")->setCurrentIndex(0);
+    auto *sample = get<QFrame>("fraSample");
+    QVERIFY(sample->isHidden());
+    get<QComboBox>("cmbPageType")->setCurrentIndex(entry);
+    get<QPushButton>("cmdSample")->click();
+    QVERIFY(sample->isVisible());
+    QCOMPARE(get<QPushButton>("cmdCloseSample")->text(), u"Click to Close"_s);
+    // The sample lies over the grids of the tab.
+    auto *headings = get<QTableWidget>("grdHeadings");
+    QVERIFY(sample->isAncestorOf(headings->parentWidget()->childAt(headings->geometry().center())));
+    // It is a page of the chosen kind's own report.
+    QCOMPARE(LayoutSample::report(kind).name, reportName);
+    auto *picture = get<QLabel>("imgSample");
+    const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, LayoutSample::picture(kind, shown.width()));
+    QVERIFY(shown != LayoutSample::picture(other, shown.width()));
+
+    if (byPicture)
+        QTest::mouseClick(picture, Qt::LeftButton);
+    else
+        get<QPushButton>("cmdCloseSample")->click();
+    QVERIFY(sample->isHidden());
 }
 
 QTEST_MAIN(tst_frmTestEntry)

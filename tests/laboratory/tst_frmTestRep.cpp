@@ -13,6 +13,7 @@
 #include "TestWorkstation.h"
 #include "Widgets.h"
 #include "frmTestRep.h"
+#include "report/ReportPreview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +39,8 @@ private slots:
     void opensOnTheNewestInvoice();
     void aKindReportIsPrintedAndCounted();
     void theCombinedReportNeedsThePatient();
+    void requestedTestsAreThoseShown_data();
+    void requestedTestsAreThoseShown();
     void printOrderAndLookUp();
 
 private:
@@ -46,6 +49,15 @@ private:
     QString order(const QString &name, const QStringList &codes)
     {
         return orderTests(db(), name, codes, Clock::now()).mrNumber;
+    }
+    // The text a laid-out report shows in a named label of its first page.
+    static QString reportLabel(const report::ReportLayout &layout, const QString &name)
+    {
+        for (const report::LaidItem &item : layout.pages.value(0).items) {
+            if (item.name == name)
+                return item.text;
+        }
+        return {};
     }
     QStringList listedCodes()
     {
@@ -143,6 +155,40 @@ void tst_frmTestRep::theCombinedReportNeedsThePatient()
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), u"Lab Test Report"_s);
     QCOMPARE(db().scalar(u"SELECT SUM(Prints) FROM LabTest"_s)->toInt(), 0);
+}
+
+void tst_frmTestRep::requestedTestsAreThoseShown_data()
+{
+    QTest::addColumn<bool>("newOnly");
+    QTest::addColumn<bool>("combined");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("requested");
+    QTest::newRow("show all, result card")
+        << false << false << QStringList {u"GLU"_s, u"ESR"_s, u"WID"_s} << u"GLUCOSE, ESR"_s;
+    QTest::newRow("show new only, result card")
+        << true << false << QStringList {u"ESR"_s, u"WID"_s} << u"ESR"_s;
+    QTest::newRow("show all, combined")
+        << false << true << QStringList {u"GLU"_s, u"ESR"_s, u"WID"_s} << u"Glucose, ESR, Widal"_s;
+    QTest::newRow("show new only, combined")
+        << true << true << QStringList {u"ESR"_s, u"WID"_s} << u"ESR, Widal"_s;
+}
+
+void tst_frmTestRep::requestedTestsAreThoseShown()
+{
+    QFETCH(bool, newOnly);
+    QFETCH(bool, combined);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, requested);
+    // The glucose card was printed before the ESR was added to the invoice.
+    db().exec(u"UPDATE LabTest SET Prints = 1 WHERE InvNo = 2 AND Code = 'GLU'"_s);
+    get<QRadioButton>(newOnly ? "optShowNew" : "optShowAll")->click();
+    QCOMPARE(listedCodes(), listed);
+    get<QCheckBox>("chkCombined")->setChecked(combined);
+    get<QTableWidget>("grdTests")->selectRow(int(listed.indexOf(u"ESR"_s)));
+    get<QPushButton>("cmdReport")->click();
+    auto *preview = m_screen->findChild<report::ReportPreview *>(u"ReportPreview"_s);
+    QVERIFY(preview);
+    QCOMPARE(reportLabel(preview->layout(), u"lblReqTests"_s), requested);
 }
 
 void tst_frmTestRep::printOrderAndLookUp()
