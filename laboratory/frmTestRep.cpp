@@ -160,7 +160,8 @@ void frmTestRep::build()
              static_cast<QObject *>(m_previous), static_cast<QObject *>(m_next),
              static_cast<QObject *>(m_searchText), static_cast<QObject *>(m_searchList)})
         watched->installEventFilter(this);
-    connect(m_invoice, &QLineEdit::textEdited, this, [this] { m_showAll->setChecked(true); });
+    // Another invoice, however it was reached (typed, picked, stepped to), starts on "Show All".
+    connect(m_invoice, &QLineEdit::textChanged, this, [this] { m_showAll->setChecked(true); });
     connect(m_previous, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { step(+1); });
     connect(m_showAll, &QRadioButton::clicked, this,

@@ -136,6 +136,10 @@ void tst_frmTestRep::aKindReportIsPrintedAndCounted()
         (QStringList {u"1|"_s, u"2|10:00:00"_s}));
     get<QRadioButton>("optShowNew")->click();
     QCOMPARE(listedCodes(), QStringList {u"WID"_s});
+    // Stepping to another invoice shows all its tests again, as typing its number does.
+    get<QPushButton>("cmdPrevious")->click();
+    QCOMPARE(get<QLineEdit>("txtLabNo")->text(), u"1"_s);
+    QVERIFY(get<QRadioButton>("optShowAll")->isChecked());
 }
 
 void tst_frmTestRep::theCombinedReportNeedsThePatient()
