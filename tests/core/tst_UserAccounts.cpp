@@ -158,7 +158,11 @@ void tst_UserAccounts::deleteRefusals()
     if (!table.isEmpty()) {
         if (!db().tableExists(table))
             m_test->createTable(u"CREATE TABLE "_s + table + u" (SNO INTEGER, UID INTEGER)"_s);
-        db().exec(u"INSERT INTO "_s + table + u" (UID) VALUES (?)"_s, {uid});
+        // A sale invoice needs its number and tag; the other tables take a row of the user.
+        if (table == u"InvM"_s)
+            db().exec(u"INSERT INTO InvM (InvNo, RNDT, UID) VALUES (1, 'T1', ?)"_s, {uid});
+        else
+            db().exec(u"INSERT INTO "_s + table + u" (UID) VALUES (?)"_s, {uid});
     }
     QCOMPARE(userDeleteRefusal(db(), uid).value_or(QString()), refusal);
     // The administrator has the delivered sessions in AccSessions.

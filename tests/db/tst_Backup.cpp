@@ -104,12 +104,12 @@ void tst_Backup::fileNames()
 
 void tst_Backup::aBackupIsAnIdenticalCopy()
 {
-    const QString file = backupDatabase(db(), m_folder->path(), QDateTime::currentDateTime());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString file = backupDatabase(db(), m_folder->path(), now);
     QVERIFY(QFileInfo(file).fileName().startsWith(u"VRS_Backup_"_s));
     QVERIFY(verifyBackup(file, db()).isEmpty());
     // A second backup in the same minute is refused rather than overwriting the first.
-    QVERIFY_THROWS_EXCEPTION(
-        std::runtime_error, backupDatabase(db(), m_folder->path(), QDateTime::currentDateTime()));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, backupDatabase(db(), m_folder->path(), now));
 }
 
 void tst_Backup::verifyFindsADifference()
