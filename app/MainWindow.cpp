@@ -9,6 +9,7 @@
 #include "StatusLine.h"
 #include "Upgrade.h"
 #include "db/Connection.h"
+#include "frmAdd.h"
 #include "frmChangePassword.h"
 #include "frmConsultants.h"
 #include "frmDepartment.h"
@@ -427,6 +428,8 @@ void MainWindow::open(const QString &screen)
         showScreen<frmPatient>(u"frmPatient"_s);
     } else if (screen == u"frmExp"_s) {
         showScreen<frmExp>(u"frmExp"_s);
+    } else if (screen == u"frmAdd"_s) {
+        showScreen<frmAdd>(u"frmAdd"_s);
     } else if (screen == u"frmSubAcc"_s) {
         showScreen<frmSubAcc>(u"frmSubAcc"_s);
     } else if (screen == u"frmChangePassword"_s) {

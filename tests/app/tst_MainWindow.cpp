@@ -61,6 +61,7 @@ private slots:
     void everyGatedCommandChecksItsOwnRight_data();
     void everyGatedCommandChecksItsOwnRight();
     void thePharmacyButtonCarriesItsDropDown();
+    void addParticularsOpensTheAdditionSection();
     void logOffClosesEveryScreenOfTheSession();
     void theManagementSectionAsksForItsPasswordEveryTime();
     void aLoginClosesTheManagementSectionUnlockedBeforeIt();
@@ -519,6 +520,29 @@ void tst_MainWindow::thePharmacyButtonCarriesItsDropDown()
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
     QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
+}
+
+void tst_MainWindow::addParticularsOpensTheAdditionSection()
+{
+    m_workstation->openSharedConnection();
+    m_window->showMainScreen();
+    currentUser().rights = rightsOf({{7, Flag::rA}});
+    m_window->menuAction(u"Add particulars"_s)->trigger();
+    QVERIFY(m_messages->shown.isEmpty());
+    auto *screen = m_window->findChild<QWidget *>(u"frmAdd"_s);
+    QVERIFY(screen);
+    QCOMPARE(screen->windowTitle(), u"Additin Section"_s);
+    QMdiSubWindow *window = m_window->mdiArea()->activeSubWindow();
+    QCOMPARE(window->widget(), screen);
+    QVERIFY(window->isMaximized());
+    // The toolbar's "Add" brings the same screen to the front instead of a second one.
+    const int windows = int(m_window->mdiArea()->subWindowList().size());
+    m_window->toolbarAction(10)->trigger();
+    QCOMPARE(int(m_window->mdiArea()->subWindowList().size()), windows);
+    QVERIFY(m_messages->shown.isEmpty());
+    // "E&xit" closes it.
+    screen->findChild<QPushButton *>(u"cmdExit"_s)->click();
+    QVERIFY(!window->isVisible());
 }
 
 void tst_MainWindow::logOffClosesEveryScreenOfTheSession()
