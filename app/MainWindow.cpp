@@ -21,10 +21,12 @@
 #include "frmOptions.h"
 #include "frmPatient.h"
 #include "frmPrinter.h"
+#include "frmStockCard.h"
 #include "frmSubAcc.h"
 #include "frmTestEntry.h"
 #include "frmTestLabMain.h"
 #include "frmTestRep.h"
+#include "report/ReportLauncher.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -322,6 +324,32 @@ void MainWindow::blinkExpiry()
     }
 }
 
+void MainWindow::restartExpiryAlert(qint64 count)
+{
+    Session().ExpiryCount = count;
+    QAction *expiry = m_toolbarActions.value(16);
+    expiry->setEnabled(count > 0);
+    if (count > 0) {
+        m_blink->start();
+    } else {
+        m_blink->stop();
+        m_expiryLit = false;
+        expiry->setText(u"Expiry"_s);
+    }
+}
+
+void MainWindow::printExpiryAlert()
+{
+    runCommand([this] {
+        const pharmacy::StockReport expiring =
+            pharmacy::StockCard(SharedConnection()).expiryAlertReport(Clock::today());
+        report::ReportContext context;
+        context.labelTexts.insert(u"Label14"_s, expiring.title);
+        report::ShowReportOnWidePrinter(
+            report::buildReport(u"rptStockExpiry"_s, expiring.data, true, true, context), this);
+    });
+}
+
 void MainWindow::LogOffUser()
 {
     LockMenus();
@@ -432,6 +460,11 @@ void MainWindow::open(const QString &screen)
         showScreen<frmAdd>(u"frmAdd"_s);
     } else if (screen == u"frmSubAcc"_s) {
         showScreen<frmSubAcc>(u"frmSubAcc"_s);
+    } else if (screen == u"frmStockCard"_s) {
+        if (auto *card = showScreen<frmStockCard>(u"frmStockCard"_s))
+            connect(card, &frmStockCard::expiryCountChanged, this, &MainWindow::restartExpiryAlert);
+    } else if (screen == u"rptShortExpiry"_s) {
+        printExpiryAlert();
     } else if (screen == u"frmChangePassword"_s) {
         showDialog(new frmChangePassword(this));
     } else {

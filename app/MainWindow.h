@@ -66,6 +66,10 @@ private:
     void addPharmacyDropDown(QAction *pharmacy);
     void showLogin();
     void blinkExpiry();
+    // The stock card changed the alert days: the batches about to expire now.
+    void restartExpiryAlert(qint64 count);
+    // "Expiry": every company's batches up to today plus the alert days.
+    void printExpiryAlert();
     // Shows a screen as a maximised child window that closes with its "Close"; one already
     // open is brought to the front instead (and nullptr returned).
     template<typename Screen> Screen *showScreen(const QString &objectName);

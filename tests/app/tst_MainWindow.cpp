@@ -13,6 +13,7 @@
 #include "frmLogin.h"
 #include "frmMain.h"
 #include "frmManagement.h"
+#include "frmStockCard.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -57,6 +59,7 @@ private slots:
     void changingTheOwnPassword();
     void f6StepsThroughThePrintersAndTheTitleFollows();
     void batchesAboutToExpireLightTheExpiryButton();
+    void theStockCardsAlertDaysLightAndPrintTheExpiryButton();
     void anAdministratorSetsUpAReceptionistWhoThenLogsIn();
     void everyGatedCommandChecksItsOwnRight_data();
     void everyGatedCommandChecksItsOwnRight();
@@ -293,6 +296,47 @@ void tst_MainWindow::batchesAboutToExpireLightTheExpiryButton()
     QCOMPARE(Session().ExpiryCount, 1); // within the 30 days of option row 1
     QVERIFY(m_window->toolbarAction(16)->isVisible());
     QVERIFY(m_window->toolbarAction(16)->isEnabled());
+}
+
+void tst_MainWindow::theStockCardsAlertDaysLightAndPrintTheExpiryButton()
+{
+    const FakePrinters printers({{u"Office Laser"_s, FakePrinters::A4}}, u"Office Laser"_s);
+    {
+        // A general item's batch (no company row) expires in 60 days.
+        Database db;
+        db.open(ConnectionUrl::parse(qEnvironmentVariable("VIREO_DATABASE")));
+        db.exec(u"INSERT INTO Stock (Code, Name, CMP) VALUES ('1', 'Syrup', 0)"_s);
+        db.exec(u"INSERT INTO BatchExpiry (SNO, Code, Batch, ExpDate, Qty, Units) VALUES "
+                "(1, '1', 'A', ?, 2, 0)"_s,
+            {QDate::currentDate().addDays(60)});
+    }
+    logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
+    QCOMPARE(Session().ExpiryCount, 0);
+    QVERIFY(!m_window->toolbarAction(16)->isEnabled());
+
+    m_window->menuAction(u"Stock Card"_s)->trigger();
+    auto *card = m_window->findChild<frmStockCard *>(u"frmStockCard"_s);
+    QVERIFY(card);
+    auto *days = card->findChild<QSpinBox *>(u"spnAlertDays"_s);
+    days->setValue(90);
+    emit days->editingFinished();
+    QCOMPARE(Session().ExpiryCount, 1);
+    QVERIFY(m_window->toolbarAction(16)->isEnabled());
+
+    // "Expiry" prints the batches up to today plus the days, in the preview.
+    m_messages->shown.clear();
+    m_window->toolbarAction(16)->trigger();
+    QVERIFY2(m_messages->shown.isEmpty(),
+        qPrintable(m_messages->shown.isEmpty() ? QString() : m_messages->shown[0].text));
+    auto *preview = m_window->findChild<QDialog *>(u"ReportPreview"_s);
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), u"Short Expiry Report"_s);
+    preview->close();
+
+    days->setValue(10);
+    emit days->editingFinished();
+    QCOMPARE(Session().ExpiryCount, 0);
+    QVERIFY(!m_window->toolbarAction(16)->isEnabled());
 }
 
 void tst_MainWindow::f6StepsThroughThePrintersAndTheTitleFollows()
