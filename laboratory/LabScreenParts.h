@@ -2,8 +2,10 @@
 
 #include "KeyFilters.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 
 // Parts the laboratory's invoice screens share.
 namespace vireo {
@@ -25,6 +27,19 @@ inline QLabel *shownValue(QWidget *parent, const QString &name)
     label->setObjectName(name);
     label->setFrameShape(QFrame::StyledPanel);
     return label;
+}
+
+// A read-only list: whole rows, one at a time.
+inline QTableWidget *listGrid(QWidget *parent, const QString &name, const QStringList &headers)
+{
+    auto *grid = new QTableWidget(0, int(headers.size()), parent);
+    grid->setObjectName(name);
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    return grid;
 }
 
 } // namespace vireo

@@ -34,18 +34,6 @@ bool granted(Flag flag)
     return currentUser().rights.has(kLaboratory, flag);
 }
 
-QTableWidget *listGrid(QWidget *parent, const QString &name, const QStringList &headers)
-{
-    auto *grid = new QTableWidget(0, int(headers.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    return grid;
-}
-
 void setRow(QTableWidget *grid, int row, const QStringList &cells)
 {
     for (int c = 0; c < cells.size(); ++c)

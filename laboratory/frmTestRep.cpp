@@ -39,18 +39,6 @@ bool granted(Flag flag)
     return currentUser().rights.has(kLaboratory, flag);
 }
 
-QTableWidget *listGrid(QWidget *parent, const QString &name, const QStringList &headers)
-{
-    auto *grid = new QTableWidget(0, int(headers.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    return grid;
-}
-
 } // namespace
 
 frmTestRep::frmTestRep(QWidget *parent)
