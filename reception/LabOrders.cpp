@@ -242,6 +242,8 @@ qint64 LabOrders::save(const LabInvoiceOwner &owner, qint64 invoice, HeldLines &
             return invoice;
         }
         // A number shown before saving was a preview: the invoice takes its number now.
+        // Counters saving at the same moment take their numbers one after the other.
+        lockNumberSeries(m_db, u"Lab"_s);
         invoice = allocateNumber(m_db, {u"Lab"_s, u"InvNo"_s, {}, {}}, [&](qint64 number) {
             m_db.exec(u"INSERT INTO Lab (InvNo, PRNo) VALUES (?, ?)"_s, {number, owner.mrNumber});
         });
