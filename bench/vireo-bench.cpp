@@ -137,16 +137,48 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };
 
-// The floor on PostgreSQL without Qt: libpq on the same connection, every statement
-// prepared once (PQprepare) and then executed (PQexecPrepared), every value read.
+// The floor on PostgreSQL without Qt: libpq, every statement prepared once (PQprepare) and
+// then executed (PQexecPrepared), every value read.
 class PqFloor
 {
 public:
-    explicit PqFloor(Database &db)
+    // A libpq connection of its own to the same database: a writing operation's statements
+    // run inside a transaction rolled back afterwards (not timed), as on the other paths.
+    explicit PqFloor(const ConnectionUrl &url)
     {
-        const QVariant handle = db.handle().driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
-            m_conn = *static_cast<PGconn *const *>(handle.constData());
+        if (url.engine != Engine::PostgreSQL)
+            return;
+        const QByteArray host = url.host.toUtf8();
+        const QByteArray port = QByteArray::number(url.port > 0 ? url.port : 5432);
+        const QByteArray name = url.databaseName.toUtf8();
+        const QByteArray user = url.user.toUtf8();
+        const QByteArray password = url.password.toUtf8();
+        const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+        const char *values[] = {host.constData(), port.constData(), name.constData(),
+            user.constData(), password.isEmpty() ? nullptr : password.constData(), nullptr};
+        m_conn = PQconnectdbParams(keys, values, 0);
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            replayFailed(u"libpq connection"_s, QString::fromUtf8(PQerrorMessage(m_conn)));
+            PQfinish(m_conn);
+            m_conn = nullptr;
+        }
+    }
+    ~PqFloor()
+    {
+        if (m_conn)
+            PQfinish(m_conn);
+    }
+    PqFloor(const PqFloor &) = delete;
+    PqFloor &operator=(const PqFloor &) = delete;
+
+    double run(const QList<Statement> &statements, bool writes)
+    {
+        if (writes)
+            PQclear(PQexec(m_conn, "BEGIN"));
+        const double ms = run(statements);
+        if (writes)
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        return ms;
     }
     bool available() const { return m_conn != nullptr; }
 
@@ -305,7 +337,7 @@ Timing measure(Database &db, QtFloor &floor, PqFloor *pq, const QString &name, i
         });
         timing.floor << replayed([&] { return floor.run(captured); });
         if (pq)
-            timing.pqFloor << replayed([&] { return pq->run(captured); });
+            timing.pqFloor << replayed([&] { return pq->run(captured, writes); });
     }
     timing.statements = iterations > 0 ? double(statements) / iterations : 0;
     timing.roundTrips = iterations > 0 ? double(roundTrips) / iterations : 0;
@@ -570,7 +602,7 @@ int main(int argc, char *argv[])
         const int iterations = parser.value(u"iterations"_s).toInt();
         if (iterations > 0) {
             QtFloor floor(db);
-            PqFloor pqFloor(db);
+            PqFloor pqFloor(db.url());
             PqFloor *pq = pqFloor.available() ? &pqFloor : nullptr;
             Counter counter(db, u"BENCH"_s);
             Registration &registration = counter.registration;

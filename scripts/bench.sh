@@ -81,7 +81,7 @@ run_bench() {
     [[ "$fresh" == yes ]] && args+=(--years "$years")
     "$bench" "${args[@]}"
     if [[ "$load" != 0 ]]; then
-        "$bench" --database "$url" --load 8 --seconds "$load"
+        "$bench" --database "$url" --iterations 0 --load 8 --seconds "$load"
     fi
 }
 
