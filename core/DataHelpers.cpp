@@ -246,4 +246,38 @@ void Renumber(Database &db, const QString &table, const QString &field, const QS
     transaction.commit();
 }
 
+void InsertRows(
+    Database &db, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    const qsizetype width = columns.size();
+    if (width == 0)
+        return;
+    const qsizetype perStatement = std::max<qsizetype>(1, db.dialect().maxBoundValues() / width);
+    const QString head =
+        u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") VALUES "_s;
+    const QString row = u"("_s + Placeholders(width) + u")"_s;
+    for (qsizetype done = 0; done < rows.size();) {
+        const qsizetype count = std::min(perStatement, rows.size() - done);
+        QStringList marks;
+        QVariantList values;
+        values.reserve(count * width);
+        for (qsizetype i = done; i < done + count; ++i) {
+            Q_ASSERT(rows[i].size() == width);
+            marks << row;
+            values += rows[i];
+        }
+        db.exec(head + marks.join(u", "_s), values);
+        done += count;
+    }
+}
+
+QString Placeholders(qsizetype n)
+{
+    QString marks;
+    marks.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        marks += i == 0 ? u"?"_s : u", ?"_s;
+    return marks;
+}
+
 } // namespace vireo

@@ -84,6 +84,13 @@ SharedValueArray LoadRowValues(
 void Renumber(Database &db, const QString &table, const QString &field, const QString &criteria,
     const QVariantList &values = {});
 
+// Writes rows (each a value per column) into the table with as few multi-row INSERTs as the
+// engine's limit on bound values allows: one for the few rows of a document.
+void InsertRows(Database &db, const QString &table, const QStringList &columns,
+    const QList<QVariantList> &rows);
+// "?, ?, ?" for n values bound to an IN list.
+QString Placeholders(qsizetype n);
+
 // "ORDER BY a, b DESC" reversed: "a DESC, b ASC".
 QString ReverseOrder(const QString &order);
 

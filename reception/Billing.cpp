@@ -5,6 +5,7 @@
 #include "db/Transaction.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace vireo {
 
@@ -46,15 +47,11 @@ void Billing::openNewBill(const QString &mrNumber, qint64 session)
     Transaction transaction(m_db);
     for (const QString &scratch : {u"TempAcc"_s, u"TempExtraLabAcc"_s, u"TempLabAcc"_s})
         m_db.exec(u"DELETE FROM "_s + scratch + u" WHERE CompN = ?"_s, {m_computer});
-    QSqlQuery heads = m_db.exec(u"SELECT SNO, ExpName, Amount FROM SubAccounts "
-                                "WHERE AccTID = 3 AND LDef = 1 ORDER BY SNO"_s);
-    QList<QVariantList> lines;
-    while (heads.next())
-        lines.append({heads.value(0), heads.value(1), heads.value(2)});
-    for (const QVariantList &head : std::as_const(lines))
-        m_db.exec(u"INSERT INTO TempAcc (PRNO, ACTNo, AccTitle, Details, CompN, SecID, Price, "
-                  "Disc, Net, AccTID, SnID, SNO2) VALUES (?, 3, ?, ?, ?, 4, ?, 0, ?, 3, ?, ?)"_s,
-            {mrNumber, head[1], head[1], m_computer, head[2], head[2], session, head[0]});
+    // The default charges, copied in one statement in the order of their heads.
+    m_db.exec(u"INSERT INTO TempAcc (PRNO, ACTNo, AccTitle, Details, CompN, SecID, Price, Disc, "
+              "Net, AccTID, SnID, SNO2) SELECT ?, 3, ExpName, ExpName, ?, 4, Amount, 0, Amount, "
+              "3, ?, SNO FROM SubAccounts WHERE AccTID = 3 AND LDef = 1 ORDER BY SNO"_s,
+        {mrNumber, m_computer, session});
     transaction.commit();
 }
 
@@ -80,10 +77,8 @@ void Billing::setConsultantFee(const QString &mrNumber, const Decimal &fee, qint
                   "CompN, AccTID, SnID) VALUES (?, 113, 'Doctor Fee', 'Doctor Fee', 4, ?, 0, ?, "
                   "?, 113, ?)"_s,
             {mrNumber, storedMoney(fee), storedMoney(fee), m_computer, session});
-    m_db.exec(u"UPDATE TempAcc SET Price = ? WHERE SnID = ? AND "_s + mine,
-        {storedMoney(fee), session, m_computer, mrNumber});
-    m_db.exec(u"UPDATE TempAcc SET Net = Price - Disc WHERE SnID = ? AND "_s + mine,
-        {session, m_computer, mrNumber});
+    m_db.exec(u"UPDATE TempAcc SET Price = ?, Net = ? - Disc WHERE SnID = ? AND "_s + mine,
+        {storedMoney(fee), storedMoney(fee), session, m_computer, mrNumber});
     dropZeroPriceLines();
     transaction.commit();
 }
@@ -149,39 +144,59 @@ void Billing::commit(qint64 visitSerial, const QDate &visitDate, const QString &
     qint64 consultant, qint64 user, const QString &tag)
 {
     const QList<BillLine> bill = lines(mrNumber);
+    const auto keyOf = [](const QVariant &account, const QVariant &head) {
+        return account.toString() + u'/' + head.toString();
+    };
+    // The visit's stored postings, read once: each line updates its own or adds one, and a
+    // line taken off the bill takes its posting with it.
+    QList<std::pair<QString, qint64>> stored;
+    QSet<QString> storedKeys;
+    {
+        QSqlQuery postings = m_db.exec(u"SELECT SNO, ACTNo, COALESCE(SNO2, 0) FROM PAccount "
+                                       "WHERE RefNo = ? AND LOC = 4 ORDER BY SNO"_s,
+            {visitSerial});
+        while (postings.next()) {
+            const QString key = keyOf(postings.value(1), postings.value(2));
+            stored.append({key, postings.value(0).toLongLong()});
+            storedKeys.insert(key);
+        }
+    }
     const QString posting = u"RefNo = ? AND ACTNo = ? AND LOC = 4 AND COALESCE(SNO2, 0) = ?"_s;
-    QStringList kept;
+    QSet<QString> kept;
+    QList<QVariantList> added;
+    QHash<QString, qsizetype> pending; // a line's key to its row in `added`
     for (const BillLine &line : bill) {
-        const QVariantList key {visitSerial, line.account, line.head};
+        const QString key = keyOf(line.account, line.head);
         const QVariantList values {u"OPD"_s, consultant, storedMoney(line.price),
             storedMoney(line.discount), storedMoney(line.net), storedMoney(line.net), m_computer,
             user, line.session};
-        if (HasRowsWhere(m_db, u"PAccount"_s, u"SNO"_s, posting, key)) {
+        if (storedKeys.contains(key)) {
             m_db.exec(u"UPDATE PAccount SET Code = ?, DID = ?, Amount = ?, Disc = ?, AmountIn = ?, "
                       "AmtRec = ?, CompN = ?, UID = ?, SnId = ? WHERE "_s +
                     posting,
-                values + key);
+                values + QVariantList {visitSerial, line.account, line.head});
+        } else if (pending.contains(key)) {
+            // A second line of the same head: its amounts are the ones written.
+            QVariantList &row = added[pending.value(key)];
+            for (qsizetype i = 0; i < values.size(); ++i)
+                row[i] = values[i];
         } else {
-            m_db.exec(u"INSERT INTO PAccount (Code, DID, Amount, Disc, AmountIn, AmtRec, CompN, "
-                      "UID, SnId, LOC, RefNo, Dat, Details, ACTNo, RNDT, PRNo, SNO2, Prints) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 4, ?, ?, ?, ?, ?, ?, ?, 0)"_s,
-                values +
-                    QVariantList {visitSerial, visitDate, line.title, line.account, tag, mrNumber,
-                        line.head == 0 ? QVariant() : QVariant(line.head)});
+            pending.insert(key, added.size());
+            added.append(values +
+                QVariantList {4, visitSerial, visitDate, line.title, line.account, tag, mrNumber,
+                    line.head == 0 ? QVariant() : QVariant(line.head), 0});
         }
-        kept << QString::number(line.account) + u'/' + QString::number(line.head);
+        kept.insert(key);
     }
-    // A line taken off the bill takes its posting with it.
-    QSqlQuery postings = m_db.exec(u"SELECT SNO, ACTNo, COALESCE(SNO2, 0) FROM PAccount "
-                                   "WHERE RefNo = ? AND LOC = 4"_s,
-        {visitSerial});
-    QList<qint64> removed;
-    while (postings.next()) {
-        if (!kept.contains(postings.value(1).toString() + u'/' + postings.value(2).toString()))
-            removed << postings.value(0).toLongLong();
+    InsertRows(m_db, u"PAccount"_s,
+        {u"Code"_s, u"DID"_s, u"Amount"_s, u"Disc"_s, u"AmountIn"_s, u"AmtRec"_s, u"CompN"_s,
+            u"UID"_s, u"SnId"_s, u"LOC"_s, u"RefNo"_s, u"Dat"_s, u"Details"_s, u"ACTNo"_s,
+            u"RNDT"_s, u"PRNo"_s, u"SNO2"_s, u"Prints"_s},
+        added);
+    for (const auto &[key, sno] : std::as_const(stored)) {
+        if (!kept.contains(key))
+            m_db.exec(u"DELETE FROM PAccount WHERE SNO = ?"_s, {sno});
     }
-    for (qint64 sno : std::as_const(removed))
-        m_db.exec(u"DELETE FROM PAccount WHERE SNO = ?"_s, {sno});
 }
 
 QList<LedgerRow> Billing::ledger(const QString &mrNumber)

@@ -11,6 +11,7 @@
 #include "report/ReportLauncher.h"
 
 #include <QLocale>
+#include <QSet>
 
 namespace vireo {
 
@@ -241,6 +242,8 @@ qint64 LabOrders::save(const LabInvoiceOwner &owner, qint64 invoice, HeldLines &
             return invoice;
         }
         // A number shown before saving was a preview: the invoice takes its number now.
+        // Counters saving at the same moment take their numbers one after the other.
+        lockNumberSeries(m_db, u"Lab"_s);
         invoice = allocateNumber(m_db, {u"Lab"_s, u"InvNo"_s, {}, {}}, [&](qint64 number) {
             m_db.exec(u"INSERT INTO Lab (InvNo, PRNo) VALUES (?, ?)"_s, {number, owner.mrNumber});
         });
@@ -292,6 +295,11 @@ qint64 LabOrders::save(const LabInvoiceOwner &owner, qint64 invoice, HeldLines &
 void LabOrders::adoptUntagged(const QString &mrNumber, qint64 invoice, const HeldLines &lines)
 {
     const QString untagged = u"(TmpRNDT IS NULL OR TmpRNDT = '')"_s;
+    // Asked once for the invoice: almost every invoice has no untagged posting at all.
+    if (lines.isEmpty() ||
+        !HasRowsWhere(m_db, u"PAccount"_s, u"SNO"_s,
+            u"PRNo = ? AND LOC = 3 AND LabNo = ? AND "_s + untagged, {mrNumber, invoice}))
+        return;
     for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
         if (HasRowsWhere(m_db, u"PAccount"_s, u"SNO"_s,
                 u"PRNo = ? AND LOC = 3 AND LabNo = ? AND TmpRNDT = ?"_s,
@@ -358,33 +366,58 @@ void LabOrders::settleAlerts(qint64 invoice, const QList<LabLine> &lines)
 // its date and who wrote it, so a re-save does not move earlier revenue to today.
 void LabOrders::postLines(const LabInvoiceOwner &owner, qint64 invoice, const QList<LabLine> &lines)
 {
+    if (lines.isEmpty())
+        return;
     const QDate today = owner.now.date();
     const QString posting = u"PRNo = ? AND ACTNo = ? AND LOC = 3 AND TmpRNDT = ?"_s;
+    // The stored postings of all the lines, read at once.
+    struct Stored
+    {
+        std::optional<Decimal> amount, discount, net;
+        QString code;
+        qint64 invoice = 0;
+        qint64 serial = 0;
+    };
+    QHash<QString, Stored> stored;
+    {
+        QVariantList values {owner.mrNumber, LabTestAccount};
+        for (const LabLine &line : lines)
+            values << line.tag;
+        QSqlQuery rows = m_db.exec(u"SELECT TmpRNDT, Amount, Disc, AmountIn, Code, LabNo, RefNo "
+                                   "FROM PAccount WHERE PRNo = ? AND ACTNo = ? AND LOC = 3 AND "
+                                   "TmpRNDT IN ("_s +
+                Placeholders(lines.size()) + u")"_s,
+            values);
+        while (rows.next()) {
+            // Tags compare as the column does: without regard to case.
+            const QString tag = rows.value(0).toString().toLower();
+            if (!stored.contains(tag))
+                stored.insert(tag,
+                    Stored {Decimal::fromVariant(rows.value(1)),
+                        Decimal::fromVariant(rows.value(2)), Decimal::fromVariant(rows.value(3)),
+                        rows.value(4).toString(), rows.value(5).toLongLong(),
+                        rows.value(6).toLongLong()});
+        }
+    }
+    QList<QVariantList> added;
     for (const LabLine &line : lines) {
         const QVariantList key {owner.mrNumber, LabTestAccount, line.tag};
-        QSqlQuery stored = m_db.exec(
-            u"SELECT Amount, Disc, AmountIn, Code, LabNo FROM PAccount WHERE "_s + posting, key);
-        if (!stored.next()) {
-            const QVariantList values {invoice, today, storedMoney(line.price),
-                storedMoney(line.discount), storedMoney(line.net), storedMoney(line.net), line.code,
-                m_computer, owner.user, line.serial, owner.consultant, line.session, line.prints};
-            m_db.exec(u"INSERT INTO PAccount (LabNo, Dat, Amount, Disc, AmountIn, AmtRec, Code, "
-                      "CompN, UID, RefNo, DID, SnId, Prints, PRNo, ACTNo, TmpRNDT, LOC, "
-                      "Details, RNDT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 3, "
-                      "?, ?)"_s,
-                values + key + QVariantList {line.title, owner.labTag});
+        const auto found = stored.constFind(line.tag.toLower());
+        if (found == stored.cend()) {
+            added.append({invoice, today, storedMoney(line.price), storedMoney(line.discount),
+                storedMoney(line.net), storedMoney(line.net), line.code, m_computer, owner.user,
+                line.serial, owner.consultant, line.session, line.prints, owner.mrNumber,
+                LabTestAccount, line.tag, 3, line.title, owner.labTag});
             continue;
         }
-        const bool unchanged = Decimal::fromVariant(stored.value(0)) == line.price &&
-            Decimal::fromVariant(stored.value(1)) == line.discount &&
-            Decimal::fromVariant(stored.value(2)) == line.net &&
-            stored.value(3).toString() == line.code && stored.value(4).toLongLong() == invoice;
-        stored.finish();
+        const bool unchanged = found->amount == line.price && found->discount == line.discount &&
+            found->net == line.net && found->code == line.code && found->invoice == invoice;
         // The line number may have moved when another line was taken off.
-        if (unchanged)
-            m_db.exec(u"UPDATE PAccount SET RefNo = ? WHERE "_s + posting,
-                QVariantList {line.serial} + key);
-        else
+        if (unchanged) {
+            if (found->serial != line.serial)
+                m_db.exec(u"UPDATE PAccount SET RefNo = ? WHERE "_s + posting,
+                    QVariantList {line.serial} + key);
+        } else {
             m_db.exec(u"UPDATE PAccount SET LabNo = ?, Dat = ?, Amount = ?, Disc = ?, "
                       "AmountIn = ?, AmtRec = ?, Code = ?, CompN = ?, UID = ?, RefNo = ?, "
                       "DID = ?, SnId = ? WHERE "_s +
@@ -393,7 +426,13 @@ void LabOrders::postLines(const LabInvoiceOwner &owner, qint64 invoice, const QL
                     storedMoney(line.net), storedMoney(line.net), line.code, m_computer, owner.user,
                     line.serial, owner.consultant, line.session} +
                     key);
+        }
     }
+    InsertRows(m_db, u"PAccount"_s,
+        {u"LabNo"_s, u"Dat"_s, u"Amount"_s, u"Disc"_s, u"AmountIn"_s, u"AmtRec"_s, u"Code"_s,
+            u"CompN"_s, u"UID"_s, u"RefNo"_s, u"DID"_s, u"SnId"_s, u"Prints"_s, u"PRNo"_s,
+            u"ACTNo"_s, u"TmpRNDT"_s, u"LOC"_s, u"Details"_s, u"RNDT"_s},
+        added);
 }
 
 // The invoice's own row, with the totals of all its postings (other desks' lines included).
@@ -408,13 +447,18 @@ void LabOrders::writeInvoiceRow(const LabInvoiceOwner &owner, qint64 invoice, bo
     const Decimal discount = moneyOrZero(sums.value(1));
     const Decimal net = moneyOrZero(sums.value(2));
     sums.finish();
+    const QString columns = u"PRNo = ?, Specimen = '..', DID = ?, BillT = ?, Disc = ?, Rec = ?, "
+                            "Bal = 0, CompN = ?, UID = ?, isDnr = 0, DispName = ?"_s;
+    const QVariantList values {owner.mrNumber, owner.consultant, storedMoney(billed),
+        storedMoney(discount), storedMoney(net), m_computer, owner.user, owner.patientName};
     if (isNew)
-        m_db.exec(u"UPDATE Lab SET Dat = ?, STime = ?, DelDat = ?, EDT = 0 WHERE InvNo = ?"_s,
-            {owner.now.date(), owner.now.toString(u"HH:mm:ss"_s), owner.now.date(), invoice});
-    m_db.exec(u"UPDATE Lab SET PRNo = ?, Specimen = '..', DID = ?, BillT = ?, Disc = ?, Rec = ?, "
-              "Bal = 0, CompN = ?, UID = ?, isDnr = 0, DispName = ? WHERE InvNo = ?"_s,
-        {owner.mrNumber, owner.consultant, storedMoney(billed), storedMoney(discount),
-            storedMoney(net), m_computer, owner.user, owner.patientName, invoice});
+        m_db.exec(u"UPDATE Lab SET Dat = ?, STime = ?, DelDat = ?, EDT = 0, "_s + columns +
+                u" WHERE InvNo = ?"_s,
+            QVariantList {owner.now.date(), owner.now.toString(u"HH:mm:ss"_s), owner.now.date()} +
+                values + QVariantList {invoice});
+    else
+        m_db.exec(u"UPDATE Lab SET "_s + columns + u" WHERE InvNo = ?"_s,
+            values + QVariantList {invoice});
 }
 
 // Result rows: one per parameter of each ordered test, made when the test is first saved on
@@ -422,46 +466,92 @@ void LabOrders::writeInvoiceRow(const LabInvoiceOwner &owner, qint64 invoice, bo
 // taken off went with their postings; rows of other desks' lines are not touched.
 void LabOrders::syncResultRows(qint64 invoice, const QList<LabLine> &lines)
 {
-    qint64 running = NextNumberWhere(m_db, u"LabTest"_s, u"RnSNO"_s, u"InvNo = ?"_s, {invoice});
+    if (lines.isEmpty())
+        return;
+    QSet<QString> stored;
+    {
+        QSqlQuery rows =
+            m_db.exec(u"SELECT DISTINCT TmpRNDT FROM LabTest WHERE InvNo = ?"_s, {invoice});
+        while (rows.next())
+            stored.insert(rows.value(0).toString().toLower());
+    }
+    QList<const LabLine *> added;
+    QStringList codes;
     for (const LabLine &line : lines) {
-        if (CountRecords(m_db, u"LabTest"_s, u"InvNo = ? AND TmpRNDT = ?"_s, {invoice, line.tag}) >
-            0) {
+        if (stored.contains(line.tag.toLower())) {
             // The line number may have moved when another line was taken off.
             m_db.exec(u"UPDATE LabTest SET SNO = ? WHERE InvNo = ? AND TmpRNDT = ?"_s,
                 {line.serial, invoice, line.tag});
             continue;
         }
-        // The test is found by its code: a print-order change since it was added must not
-        // make the line another test.
-        QSqlQuery parameters = m_db.exec(u"SELECT SNO, CODE, HSNO, DSNO, RESULT FROM QTestMain "
-                                         "WHERE CODE = ? ORDER BY HPNo, DPNO, HSNO, DSNO"_s,
-            {line.code});
-        QList<QVariantList> rows;
-        while (parameters.next())
-            rows.append({parameters.value(0), parameters.value(1), parameters.value(2),
-                parameters.value(3), parameters.value(4)});
-        for (const QVariantList &row : std::as_const(rows))
-            m_db.exec(u"INSERT INTO LabTest (RnSNO, SNO, InvNo, TSNO, Code, HSNO, DSNO, Result, "
-                      "Remarks, Prints, PRT, TrackR, TmpRNDT) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '...', ?, 'Y', 0, ?)"_s,
-                {running++, line.serial, invoice, row[0], row[1], row[2], row[3], row[4],
-                    line.prints, line.tag});
+        added << &line;
+        if (!codes.contains(line.code, Qt::CaseInsensitive))
+            codes << line.code;
     }
+    if (added.isEmpty())
+        return;
+    // The parameters of every test added, read at once. A test is found by its code: a
+    // print-order change since it was added must not make the line another test.
+    QHash<QString, QList<QVariantList>> parameters;
+    {
+        QVariantList values;
+        for (const QString &code : std::as_const(codes))
+            values << code;
+        QSqlQuery rows = m_db.exec(u"SELECT SNO, CODE, HSNO, DSNO, RESULT FROM QTestMain "
+                                   "WHERE CODE IN ("_s +
+                Placeholders(codes.size()) + u") ORDER BY HPNo, DPNO, HSNO, DSNO"_s,
+            values);
+        while (rows.next())
+            parameters[rows.value(1).toString().toLower()].append(
+                {rows.value(0), rows.value(1), rows.value(2), rows.value(3), rows.value(4)});
+    }
+    qint64 running = NextNumberWhere(m_db, u"LabTest"_s, u"RnSNO"_s, u"InvNo = ?"_s, {invoice});
+    QList<QVariantList> rows;
+    for (const LabLine *line : std::as_const(added)) {
+        for (const QVariantList &p : parameters.value(line->code.toLower()))
+            rows.append({running++, line->serial, invoice, p[0], p[1], p[2], p[3], p[4], u"..."_s,
+                line->prints, u"Y"_s, 0, line->tag});
+    }
+    InsertRows(m_db, u"LabTest"_s,
+        {u"RnSNO"_s, u"SNO"_s, u"InvNo"_s, u"TSNO"_s, u"Code"_s, u"HSNO"_s, u"DSNO"_s, u"Result"_s,
+            u"Remarks"_s, u"Prints"_s, u"PRT"_s, u"TrackR"_s, u"TmpRNDT"_s},
+        rows);
 }
 
 // One specimen per test code of the invoice; the specimen of a test goes when no line of the
 // invoice orders that test any more.
 void LabOrders::syncSpecimens(qint64 invoice, const QList<LabLine> &lines, const QStringList &gone)
 {
+    QHash<QString, QString> stored; // code (lower case) to specimen
+    if (!lines.isEmpty()) {
+        QSqlQuery rows =
+            m_db.exec(u"SELECT Code, Specimen FROM TestSpecimen WHERE InvNo = ?"_s, {invoice});
+        while (rows.next())
+            stored.insert(rows.value(0).toString().toLower(), rows.value(1).toString());
+    }
+    // A test ordered twice keeps the specimen of its last line, as when each line was written
+    // in turn.
+    QStringList newCodes;
+    QHash<QString, const LabLine *> newest;
     for (const LabLine &line : lines) {
-        if (CountRecords(
-                m_db, u"TestSpecimen"_s, u"InvNo = ? AND Code = ?"_s, {invoice, line.code}) == 0)
-            m_db.exec(u"INSERT INTO TestSpecimen (InvNo, Code, Specimen) VALUES (?, ?, ?)"_s,
-                {invoice, line.code, line.specimen});
-        else
+        const QString code = line.code.toLower();
+        const auto found = stored.constFind(code);
+        if (found == stored.cend()) {
+            if (!newest.contains(code))
+                newCodes << code;
+            newest.insert(code, &line);
+        } else if (found.value() != line.specimen) {
             m_db.exec(u"UPDATE TestSpecimen SET Specimen = ? WHERE InvNo = ? AND Code = ?"_s,
                 {line.specimen, invoice, line.code});
+            stored.insert(code, line.specimen);
+        }
     }
+    QList<QVariantList> rows;
+    for (const QString &code : std::as_const(newCodes)) {
+        const LabLine *line = newest.value(code);
+        rows.append({invoice, line->code, line->specimen});
+    }
+    InsertRows(m_db, u"TestSpecimen"_s, {u"InvNo"_s, u"Code"_s, u"Specimen"_s}, rows);
     if (gone.isEmpty())
         return;
     m_db.exec(u"DELETE FROM TestSpecimen WHERE InvNo = ? AND NOT EXISTS (SELECT 1 FROM PAccount "

@@ -244,12 +244,12 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
                         u"INSERT INTO PHistory (Mont, MSNO, PRNo, RgDate, RTime, PID, Admitted, "
                         u"DSNo, "
                         "Refby, DID, DepID, BP, PWeight, Age, Remarks, AttendantName, AttRelation, "
-                        "AttGender, AttAge, AttContactNo) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, "
-                        "?, ?, "
-                        "?, ?, ?, ?, ?, ?, ?) RETURNING SNO"_s,
+                        "AttGender, AttAge, AttContactNo, BillBy, BillAt) VALUES (?, ?, ?, ?, ?, "
+                        "?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING SNO"_s,
                         QVariantList {month, serial, mr, visit.date, time, pid,
                             token == 0 ? QVariant() : token} +
-                            visitValues(visit, patient.remarks))
+                            visitValues(visit, patient.remarks) +
+                            QVariantList {m_computer, savedAt()})
                     ->toLongLong();
             savepoint.commit();
             saved = SavedVisit {pid, sno, mr, token};
@@ -262,8 +262,6 @@ SavedVisit Registration::saveNewVisit(std::optional<qint64> patientId,
     }
     // The rest of the document is saved once the visit holds its number: a refusal there is
     // not another workstation's number.
-    m_db.exec(u"UPDATE PHistory SET BillBy = ?, BillAt = ? WHERE SNO = ?"_s,
-        {m_computer, savedAt(), saved->serial});
     if (alsoSave)
         alsoSave(*saved);
     transaction.commit();

@@ -9,7 +9,7 @@ PACKAGES=(
     qt6-qpa-plugins fonts-dejavu-core
     libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev
     libzint-dev libxlsxwriter-dev libsodium-dev
-    postgresql postgresql-contrib
+    postgresql postgresql-contrib libpq-dev
     poppler-utils unzip xvfb xauth
 )
 

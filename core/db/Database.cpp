@@ -5,12 +5,22 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 namespace vireo {
 
 using namespace Qt::StringLiterals;
+
+// A prepared statement of the cache, and whether a caller holds it now.
+struct CachedStatement
+{
+    QSqlQuery query;
+    quint64 lastUse = 0;
+    bool lent = false;
+};
 
 namespace {
 
@@ -19,6 +29,86 @@ QString newConnectionName()
     static QAtomicInteger<quint64> counter;
     return u"vireo-"_s + QString::number(++counter);
 }
+
+// What a statement is, for the cache.
+enum class StatementKind {
+    Cached, // reads and writes: prepared once, kept
+    Session, // transaction control and session settings: run as they are, cache kept
+    Schema, // anything else (DDL, VACUUM ...): run as it is, cache emptied
+};
+
+StatementKind kindOf(const QString &sql)
+{
+    qsizetype start = 0;
+    while (start < sql.size() && (sql[start].isSpace() || sql[start] == u'('))
+        ++start;
+    qsizetype end = start;
+    while (end < sql.size() && sql[end].isLetter())
+        ++end;
+    const QString word = sql.mid(start, end - start).toUpper();
+    static const QStringList cached {
+        u"SELECT"_s, u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s, u"WITH"_s, u"VALUES"_s};
+    static const QStringList session {u"BEGIN"_s, u"COMMIT"_s, u"ROLLBACK"_s, u"SAVEPOINT"_s,
+        u"RELEASE"_s, u"END"_s, u"START"_s, u"SET"_s, u"SHOW"_s, u"LOCK"_s, u"PRAGMA"_s};
+    if (cached.contains(word))
+        return StatementKind::Cached;
+    if (session.contains(word))
+        return StatementKind::Session;
+    return StatementKind::Schema;
+}
+
+// The caller's side of a cached statement: every read goes to the cached query, and when the
+// caller's QSqlQuery goes the statement is finished (no result set, no SQLite read left
+// open) and free for the next caller.
+class LentResult final : public QSqlResult
+{
+public:
+    LentResult(const QSqlDriver *driver, std::shared_ptr<CachedStatement> statement)
+        : QSqlResult(driver)
+        , m_statement(std::move(statement))
+    {
+        QSqlQuery &q = m_statement->query;
+        setQuery(q.lastQuery());
+        setForwardOnly(true);
+        setSelect(q.isSelect());
+        setActive(q.isActive());
+        setAt(QSql::BeforeFirstRow);
+    }
+    ~LentResult() override
+    {
+        m_statement->query.finish();
+        m_statement->lent = false;
+    }
+
+protected:
+    QVariant data(int i) override { return query().value(i); }
+    bool isNull(int i) override { return query().isNull(i); }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int i) override { return moved(query().seek(i)); }
+    bool fetchFirst() override
+    {
+        QSqlQuery &q = query();
+        return moved(q.at() == QSql::BeforeFirstRow ? q.next() : q.first());
+    }
+    bool fetchLast() override { return moved(query().last()); }
+    bool fetchNext() override { return moved(query().next()); }
+    bool fetchPrevious() override { return moved(query().previous()); }
+    int size() override { return query().size(); }
+    int numRowsAffected() override { return query().numRowsAffected(); }
+    QSqlRecord record() const override { return m_statement->query.record(); }
+    QVariant lastInsertId() const override { return m_statement->query.lastInsertId(); }
+    void detachFromResultSet() override { query().finish(); }
+
+private:
+    QSqlQuery &query() { return m_statement->query; }
+    bool moved(bool ok)
+    {
+        setAt(query().at());
+        return ok;
+    }
+
+    std::shared_ptr<CachedStatement> m_statement;
+};
 
 } // namespace
 
@@ -141,6 +231,10 @@ void Database::open(const ConnectionUrl &url, IfMissing ifMissing)
 
 void Database::closeConnection()
 {
+    // Prepared statements belong to the connection: none survives it.
+    clearCache();
+    m_schemaProbe.reset();
+    m_schemaVersion = -1;
     if (m_db.isOpen())
         m_db.close();
     m_depth = 0;
@@ -193,7 +287,132 @@ bool Database::isOpen() const
     return m_db.isOpen();
 }
 
+void Database::setCacheCapacity(int capacity)
+{
+    m_cacheCapacity = std::max(0, capacity);
+    trimCache();
+}
+
+void Database::clearCache()
+{
+    // A statement a caller still holds lives on with the caller, and goes with it.
+    if (m_db.isOpen())
+        m_released += quint64(m_cache.size());
+    m_cache.clear();
+    m_knownTables.clear();
+    m_schemaChecked = false;
+}
+
+void Database::dropCacheIfSchemaChanged()
+{
+    // When another connection changed the schema, SQLite prepares a statement against the
+    // old one and again by itself when it runs, but Qt's driver keeps the old column count
+    // and writes past it. Inside a
+    // transaction (BEGIN IMMEDIATE holds the write lock) nobody else can change the schema,
+    // so it is asked once per transaction; outside, before every cached statement.
+    if (m_depth > 0 && m_schemaChecked)
+        return;
+    if (!m_schemaProbe) {
+        m_schemaProbe = std::make_unique<QSqlQuery>(m_db);
+        m_schemaProbe->setForwardOnly(true);
+        m_schemaProbe->prepare(u"PRAGMA schema_version"_s);
+    }
+    qint64 version = -1;
+    if (m_schemaProbe->exec() && m_schemaProbe->next())
+        version = m_schemaProbe->value(0).toLongLong();
+    m_schemaProbe->finish();
+    if (version != m_schemaVersion || version < 0) {
+        clearCache();
+        if (m_schemaVersion >= 0) {
+            // The connection still holds the old schema and prepares against it until a
+            // statement that reads a table notices the change: one does now.
+            QSqlQuery reload(m_db);
+            reload.exec(u"SELECT COUNT(*) FROM sqlite_master"_s);
+        }
+    }
+    m_schemaVersion = version;
+    m_schemaChecked = m_depth > 0;
+}
+
+void Database::trimCache()
+{
+    while (m_cache.size() > m_cacheCapacity) {
+        auto oldest = m_cache.begin();
+        for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+            if (it.value()->lastUse < oldest.value()->lastUse)
+                oldest = it;
+        }
+        m_cache.erase(oldest);
+        ++m_released;
+    }
+}
+
 QSqlQuery Database::run(const QString &sql, const QVariantList &values, QSqlError *error)
+{
+    switch (kindOf(sql)) {
+    case StatementKind::Cached:
+        return runCached(sql, values, error);
+    case StatementKind::Session:
+        return runOnce(sql, values, error);
+    case StatementKind::Schema:
+        break;
+    }
+    // The schema may change: a statement prepared before could read or write the wrong
+    // columns (PostgreSQL refuses it: "cached plan must not change result type").
+    clearCache();
+    return runOnce(sql, values, error);
+}
+
+QSqlQuery Database::runCached(const QString &sql, const QVariantList &values, QSqlError *error)
+{
+    // A pattern search is planned for the pattern it gets: PostgreSQL's plan for a prepared
+    // "LIKE $1" cannot use the prefix index, so such a statement is prepared for one use.
+    if (m_dialect.isPostgres() && sql.contains(u" LIKE "_s, Qt::CaseInsensitive))
+        return runOnce(sql, values, error);
+    if (m_dialect.isSQLite())
+        dropCacheIfSchemaChanged();
+    std::shared_ptr<CachedStatement> statement = m_cache.value(sql);
+    if (statement && statement->lent) {
+        // The caller before still reads this statement's rows (a loop running the same
+        // statement inside): this run gets a statement of its own.
+        return runOnce(sql, values, error);
+    }
+    if (!statement) {
+        if (m_cacheCapacity == 0)
+            return runOnce(sql, values, error);
+        statement = std::make_shared<CachedStatement>();
+        statement->query = QSqlQuery(m_db);
+        statement->query.setForwardOnly(true);
+        statement->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        ++m_prepared;
+        if (!statement->query.prepare(sql)) {
+            *error = statement->query.lastError();
+            return QSqlQuery(m_db);
+        }
+        statement->lastUse = ++m_uses;
+        m_cache.insert(sql, statement);
+        trimCache();
+    }
+    statement->lastUse = ++m_uses;
+    QSqlQuery &query = statement->query;
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    ++m_executed;
+    if (!query.exec()) {
+        *error = query.lastError();
+        query.finish();
+        // A statement whose server-side plan went stale is prepared again next time.
+        if (!m_dialect.isUniqueViolation(*error) && !m_dialect.isBusy(*error)) {
+            m_cache.remove(sql);
+            ++m_released;
+        }
+        return QSqlQuery(m_db);
+    }
+    statement->lent = true;
+    return QSqlQuery(new LentResult(m_db.driver(), statement));
+}
+
+QSqlQuery Database::runOnce(const QString &sql, const QVariantList &values, QSqlError *error)
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
@@ -202,8 +421,12 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &values, QSqlErro
     if (values.isEmpty()) {
         // Statements without values run as they are: the server cannot prepare
         // transaction control, CREATE DATABASE or VACUUM.
+        ++m_executed;
         ok = query.exec(sql);
     } else {
+        ++m_prepared;
+        ++m_executed;
+        ++m_released; // when the caller lets it go
         ok = query.prepare(sql);
         if (ok) {
             for (const QVariant &value : values)
@@ -214,6 +437,13 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &values, QSqlErro
     if (!ok)
         *error = query.lastError();
     return query;
+}
+
+bool Database::isStalePreparedStatement(const QSqlError &error) const
+{
+    // "cached plan must not change result type", "prepared statement ... does not exist"
+    const QString state = error.nativeErrorCode();
+    return m_dialect.isPostgres() && (state == u"0A000"_s || state == u"26000"_s);
 }
 
 bool Database::connectionIsAlive(const QSqlError &error)
@@ -266,6 +496,14 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values, OnLost 
         query = run(sql, values, &error);
         if (!error.isValid())
             return query;
+    } else if (m_depth == 0 && isStalePreparedStatement(error)) {
+        // Another workstation changed the schema under a statement prepared here: prepare
+        // everything again. Inside a transaction the server has already aborted it.
+        clearCache();
+        error = QSqlError();
+        query = run(sql, values, &error);
+        if (!error.isValid())
+            return query;
     }
     raise(sql, values, error);
 }
@@ -302,7 +540,16 @@ int Database::execute(const QString &sql, const QVariantList &values)
 
 bool Database::tableExists(const QString &table)
 {
-    return scalar(m_dialect.tableExistsSql(), {table}).has_value();
+    // Inside a transaction a table found stays found until the transaction ends or the
+    // schema changes here: a save that checks a table for every line asks once. One not
+    // found (a module not installed yet) is looked for every time.
+    const QString key = table.toLower();
+    if (m_depth > 0 && m_knownTables.contains(key))
+        return true;
+    const bool found = scalar(m_dialect.tableExistsSql(), {table}).has_value();
+    if (found && m_depth > 0)
+        m_knownTables.insert(key);
+    return found;
 }
 
 QString Database::serverBanner()
@@ -312,10 +559,13 @@ QString Database::serverBanner()
 
 void Database::beginTransaction()
 {
-    if (m_depth == 0)
+    if (m_depth == 0) {
+        m_knownTables.clear();
+        m_schemaChecked = false;
         exec(m_dialect.beginTransactionSql(), {}, OnLost::Retry);
-    else
+    } else {
         exec(u"SAVEPOINT vireo_sp%1"_s.arg(m_depth), {}, OnLost::End);
+    }
     ++m_depth;
 }
 

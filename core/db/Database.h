@@ -10,6 +10,10 @@
 #include <QVariant>
 #include <functional>
 
+#include <QHash>
+#include <QSet>
+
+#include <memory>
 #include <optional>
 
 namespace vireo {
@@ -23,9 +27,18 @@ enum class OnLost { Retry, End };
 // leave an empty database behind).
 enum class IfMissing { Create, Refuse };
 
+struct CachedStatement;
+
 // One connection to the workstation's database, with its dialect. Every statement goes
 // through exec(), which binds every value, maps driver errors to DbError and applies the
 // lost-connection rule in one place.
+//
+// Reads and writes (SELECT, INSERT, UPDATE, DELETE, WITH) are prepared once per connection
+// and kept in a cache keyed by their text, so that a statement a counter runs all day costs
+// one round trip after the first. The cache is bounded (least recently used out), emptied
+// when the connection is opened again and after any statement that may change the schema.
+// A cached statement is lent to one caller at a time and finished as soon as the caller's
+// QSqlQuery is gone, so it never holds a result set or a SQLite read between commands.
 class Database
 {
 public:
@@ -56,6 +69,7 @@ public:
     std::optional<QVariant> scalar(const QString &sql, const QVariantList &values = {});
     // Rows affected by a write statement.
     int execute(const QString &sql, const QVariantList &values = {});
+    // Whether a table exists; inside a transaction a table once found is not looked up again.
     bool tableExists(const QString &table);
 
     // The server's version banner ("SQLite 3.40.1", "PostgreSQL 15.18 on ...").
@@ -83,9 +97,26 @@ public:
     using StatementObserver = std::function<void(const QString &, const QVariantList &)>;
     void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
 
+    // Statements prepared on this connection so far (cached or for one use).
+    quint64 preparedCount() const { return m_prepared; }
+    // Statements run on this connection so far.
+    quint64 executedCount() const { return m_executed; }
+    // Prepared statements released again (for one use, or left the cache).
+    quint64 releasedCount() const { return m_released; }
+    // Statements held prepared in the cache now.
+    int cachedCount() const { return int(m_cache.size()); }
+    // At most this many statements stay prepared (256 by default; 0 prepares every time).
+    void setCacheCapacity(int capacity);
+
 private:
     QSqlQuery run(const QString &sql, const QVariantList &values, QSqlError *error);
+    QSqlQuery runCached(const QString &sql, const QVariantList &values, QSqlError *error);
+    QSqlQuery runOnce(const QString &sql, const QVariantList &values, QSqlError *error);
+    void clearCache();
+    void dropCacheIfSchemaChanged();
+    void trimCache();
     bool connectionIsAlive(const QSqlError &error);
+    bool isStalePreparedStatement(const QSqlError &error) const;
     void closeConnection();
     void connectionLost(bool inTransaction);
     void reopenAfterLoss(bool inTransaction);
@@ -105,6 +136,18 @@ private:
     // Opened by open() and not closed by close(): a lost connection is re-opened.
     bool m_wanted = false;
     StatementObserver m_observer;
+    QHash<QString, std::shared_ptr<CachedStatement>> m_cache;
+    // Tables found inside the current transaction.
+    QSet<QString> m_knownTables;
+    // SQLite: the schema version the cached statements were prepared against.
+    std::unique_ptr<QSqlQuery> m_schemaProbe;
+    qint64 m_schemaVersion = -1;
+    bool m_schemaChecked = false;
+    int m_cacheCapacity = 256;
+    quint64 m_prepared = 0;
+    quint64 m_executed = 0;
+    quint64 m_released = 0;
+    quint64 m_uses = 0;
 };
 
 // The message of a save cut short by a lost connection (the connection is open again).

@@ -55,6 +55,14 @@ QString Dialect::likePredicate(const QString &column) const
     return u"lower("_s + column + u"::text) LIKE lower(?) ESCAPE '\\'"_s;
 }
 
+QString Dialect::prefixOrder(const QString &column) const
+{
+    // text_pattern_ops orders by ~<~, not by the database's collation.
+    if (isSQLite())
+        return column;
+    return u"lower("_s + column + u"::text) USING ~<~"_s;
+}
+
 QString Dialect::escapeLike(const QString &text)
 {
     QString out;

@@ -33,6 +33,9 @@ public:
 
     // Case-insensitive LIKE on a column; the pattern is the one bound value.
     QString likePredicate(const QString &column) const;
+    // The order of a column that its prefix index (searchIndexes) gives as it is read: a
+    // prefix search ordered so stops reading after its LIMIT instead of sorting every match.
+    QString prefixOrder(const QString &column) const;
     // A user's text as a LIKE pattern: % and _ typed by the user match themselves.
     static QString escapeLike(const QString &text);
     static QString prefixPattern(const QString &text)
@@ -62,6 +65,9 @@ public:
     QString rightChars(const QString &expr, int n) const;
 
     QString limitClause(int rows) const;
+    // The most values one statement may bind (SQLite's SQLITE_MAX_VARIABLE_NUMBER, the
+    // protocol's limit on PostgreSQL).
+    int maxBoundValues() const { return isSQLite() ? 32766 : 65535; }
 
     // Indexes that make name and number searches fast: a prefix index, and on PostgreSQL a
     // trigram index for "contains" searches through likePredicate().

@@ -35,6 +35,7 @@ private slots:
     void sumQueryOfOneTextRowIsAnError();
     void loadRowValues();
     void renumber();
+    void insertRowsKeepsWithinTheEnginesLimit();
     void fillListItemsCarryTheirKeys();
     void fillListOverNoRowLeavesNothingSelected();
     void fillListWideAndAppend();
@@ -377,6 +378,34 @@ void tst_DataHelpers::datePartsAndMonthKeys()
     QCOMPARE(row.value(2).toInt(), 9);
     QCOMPARE(row.value(3).toString(), u"2026-02"_s);
     QCOMPARE(CountRecords(db(), u"Visits"_s, u"Dat = ?"_s, {QDate(2026, 2, 9)}), 1);
+}
+
+void tst_DataHelpers::insertRowsKeepsWithinTheEnginesLimit()
+{
+    // More rows than one statement may bind: written in as few statements as the limit allows,
+    // every value where it belongs.
+    const QStringList columns {u"SNO"_s, u"Name"_s, u"Note"_s};
+    const int perStatement = db().dialect().maxBoundValues() / int(columns.size());
+    QList<QVariantList> rows;
+    for (int i = 1; i <= perStatement + 2; ++i)
+        rows.append({i, u"row %1"_s.arg(i), i % 2 == 0 ? QVariant() : QVariant(u"odd"_s)});
+    const quint64 before = db().executedCount();
+    InsertRows(db(), u"Items"_s, columns, rows);
+    QCOMPARE(db().executedCount() - before, quint64(2));
+    QCOMPARE(CountRecords(db(), u"Items"_s, {}), qint64(perStatement + 2));
+    const int last = perStatement + 2;
+    const auto expected = [](int i) {
+        return u"%1|row %1|%2"_s.arg(i).arg(i % 2 == 0 ? u""_s : u"odd"_s);
+    };
+    QCOMPARE(queryRows(db(),
+                 u"SELECT SNO, Name, Note FROM Items WHERE SNO IN (?, ?, ?) "
+                 "ORDER BY SNO"_s,
+                 {1, last - 1, last}),
+        (QStringList {expected(1), expected(last - 1), expected(last)}));
+
+    const quint64 none = db().executedCount();
+    InsertRows(db(), u"Items"_s, columns, {});
+    QCOMPARE(db().executedCount(), none);
 }
 
 QTEST_MAIN(tst_DataHelpers)

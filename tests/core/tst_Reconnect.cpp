@@ -26,6 +26,7 @@ private slots:
     void aServerDownPastTheFirstReopenIsReopenedAtTheNextAction();
     void aHelperAfterTheLossInsideASaveEndsTheSave();
     void aSaveWhileTheServerStaysDownSaysSoAndWritesNothing();
+    void statementsPreparedBeforeARestartArePreparedAgain();
 
 private:
     void restartServer();
@@ -214,6 +215,45 @@ void tst_Reconnect::aSaveWhileTheServerStaysDownSaysSoAndWritesNothing()
     QCOMPARE(CountRecords(db, u"Visits"_s, {}), 0);
     QCOMPARE(CountRecords(db, u"Postings"_s, {}), 0);
     QCOMPARE(db.transactionDepth(), 0);
+}
+
+void tst_Reconnect::statementsPreparedBeforeARestartArePreparedAgain()
+{
+    MessageRecorder messages;
+    Database &db = m_test->db();
+    const QString insertVisit = u"INSERT INTO Visits (PRNo, Name) VALUES (?, ?)"_s;
+    const QString insertPosting = u"INSERT INTO Postings (PRNo, Amount) VALUES (?, ?)"_s;
+    const QString count = u"SELECT COUNT(*) FROM Postings WHERE PRNo = ?"_s;
+    auto save = [&](const QString &prNo) {
+        Transaction t(db);
+        db.exec(insertVisit, {prNo, u"F"_s});
+        db.exec(insertPosting, {prNo, 1});
+        t.commit();
+    };
+    QVERIFY(runCommand([&] { save(u"202612-00006"_s); }));
+    QCOMPARE(db.scalar(count, {u"202612-00006"_s})->toInt(), 1);
+    QVERIFY(db.cachedCount() >= 3);
+
+    // The server forgets every prepared statement: none of the old names may be used again.
+    restartServer();
+    QVERIFY(runCommand([&] { save(u"202612-00007"_s); }));
+    QCOMPARE(db.reconnectCount(), 1);
+    QCOMPARE(db.scalar(count, {u"202612-00007"_s})->toInt(), 1);
+
+    // A restart in the middle of a save: the save fails whole, the next one stores.
+    QVERIFY(!runCommand([&] {
+        Transaction t(db);
+        db.exec(insertVisit, {u"202612-00008"_s, u"G"_s});
+        restartServer();
+        db.exec(insertPosting, {u"202612-00008"_s, 1});
+        t.commit();
+    }));
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].text, transactionLostText());
+    QVERIFY(runCommand([&] { save(u"202612-00008"_s); }));
+    QCOMPARE(db.scalar(count, {u"202612-00008"_s})->toInt(), 1);
+    QCOMPARE(CountRecords(db, u"Visits"_s, {}), 3);
+    QCOMPARE(messages.shown.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Reconnect)
