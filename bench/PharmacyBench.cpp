@@ -1,0 +1,115 @@
+// The pharmacy's rows of the benchmark.
+#include "PharmacyBench.h"
+
+#include "BenchRun.h"
+#include "DataHelpers.h"
+#include "Rights.h"
+#include "StockCard.h"
+#include "StockLedger.h"
+#include "db/Transaction.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vireo::bench {
+namespace {
+
+// The items a counter looks up: the ones with the most sale lines first, as counters ask for
+// the busy items all day.
+QStringList busiestCodes(Database &db, int count)
+{
+    QStringList codes;
+    QSqlQuery rows = db.exec(u"SELECT Code FROM Invoice GROUP BY Code ORDER BY COUNT(*) DESC"_s +
+        db.dialect().limitClause(count));
+    while (rows.next())
+        codes << rows.value(0).toString();
+    return codes;
+}
+
+// The item search panel: items whose name starts with the typed text, in name order.
+QString itemPrefixSearchSql(const Dialect &dialect)
+{
+    return u"SELECT Code, Name, Packing, Retail, Qty, Units, Pack FROM Stock WHERE "_s +
+        dialect.likePredicate(u"Name"_s) + u" ORDER BY "_s + dialect.prefixOrder(u"Name"_s) +
+        u", Code"_s + dialect.limitClause(50);
+}
+
+// A scanned bar code: the item and its batches with stock, the nearest expiry first.
+void findItemByCode(Database &db, const QString &code)
+{
+    QSqlQuery item = db.exec(
+        u"SELECT Code, Name, Packing, Retail, TP, Cost, Qty, Units, Pack FROM Stock WHERE Code = ?"_s,
+        {code});
+    readAll(item);
+    QSqlQuery batches = db.exec(u"SELECT Batch, ExpDate, Qty, Units FROM BatchExpiry WHERE Code "
+                                "= ? AND (Qty > 0 OR Units > 0) ORDER BY ExpDate, SNO"_s,
+        {code});
+    readAll(batches);
+}
+
+QList<pharmacy::StockKey> itemWithBatches(Database &db, const QString &code)
+{
+    QList<pharmacy::StockKey> keys {{code, {}}};
+    QSqlQuery batches = db.exec(u"SELECT Batch FROM BatchExpiry WHERE Code = ?"_s, {code});
+    while (batches.next())
+        keys.append({code, batches.value(0).toString()});
+    return keys;
+}
+
+} // namespace
+
+void addPharmacyRows(BenchRun &run, const QDate &today)
+{
+    Database &db = run.db();
+    const QStringList busiest = busiestCodes(db, 20);
+    if (busiest.isEmpty())
+        return;
+    const auto codeOf = [&](int i) {
+        return busiest[i % busiest.size()];
+    };
+    const QString commonStart = LookupValue(db, u"Stock"_s, u"Name"_s, u"Code = ?"_s, {busiest[0]})
+                                    .valueOr(QString())
+                                    .toString()
+                                    .left(3);
+    const int iterations = run.iterations();
+    for (const auto &[name, typed] : {std::pair {u"common: 3 letters"_s, commonStart},
+             std::pair {u"rare: none match"_s, u"QXZ"_s}}) {
+        run.add(u"Find an item by the start of its name (%1)"_s.arg(name), iterations, false,
+            [&db, typed](int) {
+                QSqlQuery q =
+                    db.exec(itemPrefixSearchSql(db.dialect()), {Dialect::prefixPattern(typed)});
+                readAll(q);
+            });
+    }
+    run.add(u"Find an item by bar code (with its batches in stock)"_s, iterations, false,
+        [&](int i) { findItemByCode(db, codeOf(i)); });
+    // The recount a save runs for one of the busiest items and all its batches, locked.
+    run.add(
+        u"Recount one item with its batches (among the busiest)"_s, iterations, true, [&](int i) {
+            const QString code = busiest[i % std::min<qsizetype>(3, busiest.size())];
+            const QList<pharmacy::StockKey> keys = itemWithBatches(db, code);
+            Transaction tx(db);
+            pharmacy::StockLedger(db).recountForSave(keys);
+            tx.commit();
+        });
+
+    // The stock card's reports, for a user with every right of the section.
+    const CurrentUser kept = currentUser();
+    for (int f = 0; f < FlagCount; ++f)
+        currentUser().rights.set(pharmacy::MedicineSection, Flag(f), true);
+    pharmacy::StockCard card(db);
+    const int reports = std::max(5, iterations / 20);
+    const qint64 company =
+        LookupValue(db, u"Stock"_s, u"CMP"_s, u"Code = ?"_s, {busiest[0]}).valueOr(0).toLongLong();
+    run.add(u"Stock card: all items report"_s, reports, false, [&](int) { card.allItemsReport(); });
+    run.add(u"Stock card: minimum quantity list"_s, reports, false,
+        [&](int) { card.minimumQuantityReport(); });
+    run.add(u"Stock card: order list of a company"_s, reports, false,
+        [&](int) { card.orderReport(company, QString()); });
+    run.add(u"Stock card: item list (every company)"_s, reports, false,
+        [&](int) { card.itemList(QString(), pharmacy::AllCompanies); });
+    run.add(u"Expiry alert report (every company)"_s, reports, false,
+        [&](int) { card.expiryAlertReport(today); });
+    currentUser() = kept;
+}
+
+} // namespace vireo::bench

@@ -1,0 +1,42 @@
+// The benchmark program runs every row on a small seeded clinic of the run's engine, and
+// every statement it replays on the floors succeeds (a failing replay would time less work).
+#include "TestDatabase.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_BenchProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyRowRunsOnASmallClinic();
+};
+
+void tst_BenchProgram::everyRowRunsOnASmallClinic()
+{
+    TestDatabase test;
+    QProcess bench;
+    bench.setProcessChannelMode(QProcess::SeparateChannels);
+    bench.start(QStringLiteral(VIREO_BENCH_PROGRAM),
+        {u"--database"_s, test.url().toDisplayString(), u"--years"_s, u"0.01"_s, u"--iterations"_s,
+            u"2"_s});
+    QVERIFY(bench.waitForFinished(600000));
+    const QString out = QString::fromUtf8(bench.readAllStandardOutput());
+    QVERIFY2(bench.exitCode() == 0, qPrintable(QString::fromUtf8(bench.readAllStandardError())));
+    for (const QString &row :
+        {u"| Save a visit with its bill |"_s, u"| Save a lab order of two tests |"_s,
+            u"| Find an item by the start of its name (common: 3 letters) |"_s,
+            u"| Find an item by bar code (with its batches in stock) |"_s,
+            u"| Recount one item with its batches (among the busiest) |"_s,
+            u"| Stock card: all items report |"_s, u"| Expiry alert report (every company) |"_s})
+        QVERIFY2(out.contains(row), qPrintable(row + u" missing from:\n"_s + out));
+    QVERIFY2(!out.contains(u"Warning:"_s), qPrintable(out));
+}
+
+QTEST_GUILESS_MAIN(tst_BenchProgram)
+#include "tst_BenchProgram.moc"
