@@ -1,6 +1,7 @@
 // The timing of counter operations and their floors.
 #include "BenchRun.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
