@@ -46,13 +46,16 @@ void findItemByCode(Database &db, const QString &code)
     readAll(batches);
 }
 
-QList<pharmacy::StockKey> itemWithBatches(Database &db, const QString &code)
+// The batch a sale line of the item would take: the one in stock expiring first.
+QString batchInStock(Database &db, const QString &code)
 {
-    QList<pharmacy::StockKey> keys {{code, {}}};
-    QSqlQuery batches = db.exec(u"SELECT Batch FROM BatchExpiry WHERE Code = ?"_s, {code});
-    while (batches.next())
-        keys.append({code, batches.value(0).toString()});
-    return keys;
+    return db
+        .scalar(u"SELECT Batch FROM BatchExpiry WHERE Code = ? AND (Qty > 0 OR Units > 0) "
+                "ORDER BY ExpDate, SNO"_s +
+                db.dialect().limitClause(1),
+            {code})
+        .value_or(QString())
+        .toString();
 }
 
 } // namespace
@@ -82,13 +85,13 @@ void addPharmacyRows(BenchRun &run, const QDate &today)
     }
     run.add(u"Find an item by bar code (with its batches in stock)"_s, iterations, false,
         [&](int i) { findItemByCode(db, codeOf(i)); });
-    // The recount a save runs for one of the busiest items and all its batches, locked.
-    run.add(
-        u"Recount one item with its batches (among the busiest)"_s, iterations, true, [&](int i) {
+    // The recount a save runs for a line of one of the busiest items: the item and the
+    // line's batch, locked and recounted from every movement of ten years.
+    run.add(u"Recount an item and a batch, as a line's save does (among the busiest)"_s, iterations,
+        true, [&](int i) {
             const QString code = busiest[i % std::min<qsizetype>(3, busiest.size())];
-            const QList<pharmacy::StockKey> keys = itemWithBatches(db, code);
             Transaction tx(db);
-            pharmacy::StockLedger(db).recountForSave(keys);
+            pharmacy::StockLedger(db).recountForSave({{code, {}}, {code, batchInStock(db, code)}});
             tx.commit();
         });
 
