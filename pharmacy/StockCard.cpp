@@ -262,58 +262,119 @@ report::ReportData StockCard::itemList(const QString &nameText, qint64 company)
     return report::ReportData::fromQuery(m_db, sql + u" ORDER BY Name, SNO"_s, values);
 }
 
-void StockCard::saveListRow(const ListEdit &edit)
+void StockCard::saveListRow(const ListEdit &loaded, const ListEdit &edited)
 {
     require(Flag::REDT);
-    // Every value is read before anything is written: bad input stores nothing.
-    const QString name = edit.name.trimmed();
-    if (name.isEmpty())
-        throw CommandRefused(tr("Name"), tr("Enter Item Name please"));
-    const Decimal retail = typedPrice(edit.retail, tr("Retail"));
-    const Decimal cost = typedPrice(edit.cost, tr("Cost"));
-    const Decimal companyDiscount = typedPrice(edit.companyDiscount, tr("Comp. Disc"));
-    const Decimal tradePrice = typedPrice(edit.tradePrice, tr("Trade Price"));
-    const Decimal extraDiscount = typedPrice(edit.extraDiscount, tr("Extra Disc"));
-    const Decimal salesTax = typedPrice(edit.salesTax, tr("Sales Tax"));
-    const qint64 company = typedWhole(edit.company, tr("Company"));
-    const qint64 qty = typedWhole(edit.qty, tr("Qty"));
-    const qint64 pack = typedWhole(edit.pack, tr("Pack"));
-    if (pack < 1)
+    // The columns as the list's query reads them (SELECT below), and what a change holds.
+    enum class Kind { Text, Money, Whole };
+    struct Change
+    {
+        QString column;
+        int storedAt; // in the SELECT below
+        Kind kind;
+        QString caption;
+        QString loadedText;
+        QVariant value; // as it is bound
+    };
+    // Every changed cell is read before anything is written: bad input stores nothing.
+    QList<Change> changes;
+    const QString name = edited.name.trimmed();
+    if (name != loaded.name.trimmed()) {
+        if (name.isEmpty())
+            throw CommandRefused(tr("Name"), tr("Enter Item Name please"));
+        changes.append({u"Name"_s, 1, Kind::Text, tr("Name"), loaded.name, name});
+    }
+    struct MoneyCell
+    {
+        const char *column;
+        int storedAt;
+        QString caption;
+        QString ListEdit::*cell;
+    };
+    const MoneyCell moneyCells[] = {{"Retail", 2, tr("Retail"), &ListEdit::retail},
+        {"Cost", 3, tr("Cost"), &ListEdit::cost},
+        {"Cdisc", 4, tr("Comp. Disc"), &ListEdit::companyDiscount},
+        {"TP", 5, tr("Trade Price"), &ListEdit::tradePrice},
+        {"Disc", 6, tr("Extra Disc"), &ListEdit::extraDiscount},
+        {"Stax", 7, tr("Sales Tax"), &ListEdit::salesTax}};
+    for (const MoneyCell &money : moneyCells) {
+        const Decimal value = typedPrice(edited.*money.cell, money.caption);
+        if (Decimal::parse((loaded.*money.cell).trimmed()) != value)
+            changes.append({QString::fromLatin1(money.column), money.storedAt, Kind::Money,
+                money.caption, loaded.*money.cell, moneyText(value)});
+    }
+    const auto changedWhole = [&](QString ListEdit::*cell, const QString &column, int storedAt,
+                                  const QString &caption) -> std::optional<qint64> {
+        const qint64 value = typedWhole(edited.*cell, caption);
+        bool ok = false;
+        if ((loaded.*cell).trimmed().toLongLong(&ok) == value && ok)
+            return std::nullopt;
+        changes.append({column, storedAt, Kind::Whole, caption, loaded.*cell, value});
+        return value;
+    };
+    const auto company = changedWhole(&ListEdit::company, u"CMP"_s, 8, tr("Company"));
+    const auto qty = changedWhole(&ListEdit::qty, u"Qty"_s, 9, tr("Qty"));
+    const auto pack = changedWhole(&ListEdit::pack, u"Pack"_s, 11, tr("Pack"));
+    if (pack && *pack < 1)
         throw CommandRefused(
             tr("Pack"), tr("Pieces in one pack must be at least 1. Nothing was saved."));
+    if (changes.isEmpty())
+        return;
 
     Transaction transaction(m_db);
-    QSqlQuery stored = m_db.exec(u"SELECT Code, Qty, Units, Pack, CMP FROM Stock WHERE SNO = ?"_s +
+    QSqlQuery stored = m_db.exec(u"SELECT Code, Name, Retail, Cost, Cdisc, TP, Disc, Stax, CMP, "
+                                 "Qty, Units, Pack FROM Stock WHERE SNO = ?"_s +
             m_db.dialect().forUpdateClause(),
-        {edit.sno});
+        {edited.sno});
     if (!stored.next())
-        throw CommandRefused(tr("Stock"), tr("The item is no longer in the stock list."));
-    if (!companyExists(company))
-        throw CommandRefused(
-            tr("Company"), tr("There is no company %1. Nothing was saved.").arg(company));
-    const QString code = stored.value(0).toString();
-    const qint64 storedQty = stored.value(1).toLongLong();
-    const qint64 storedUnits = stored.value(2).toLongLong();
-    const qint64 storedPack = packOrOne(stored.value(3));
-    const qint64 storedCompany = stored.value(4).toLongLong();
-    stored.finish();
-    refuseLockedPackChange(code, storedPack, pack);
-    if (storedCompany != company) {
-        lockNumberSeries(m_db, u"Stock.CmpSNO"_s);
-        m_db.exec(
-            u"UPDATE Stock SET CmpSNO = ? WHERE SNO = ?"_s, {nextCompanySerial(company), edit.sno});
+        throw ListRowChanged(tr("Item List"),
+            tr("The item is no longer in the stock list. Nothing was saved; the list shows the "
+               "stored items again."));
+    // Only what the user changed is written, and only over the value the list showed: a cell
+    // changed meanwhile (a sale recounted the Qty, a purchase set the prices) refuses the row.
+    for (const Change &change : std::as_const(changes)) {
+        const QVariant now = stored.value(change.storedAt);
+        const QString before = change.loadedText.trimmed();
+        const bool moved = change.kind == Kind::Text ? now.toString() != before
+            : change.kind == Kind::Money             ? Decimal::parse(before) != moneyOrZero(now)
+                                                     : before.toLongLong() != now.toLongLong();
+        if (moved)
+            throw ListRowChanged(tr("Item List"),
+                tr("%1 of %2 was changed on another workstation after the list was filled. "
+                   "Nothing was saved; the list shows the stored values again.")
+                    .arg(change.caption, stored.value(1).toString()));
     }
-    m_db.exec(u"UPDATE Stock SET Name = ?, Retail = ?, Cost = ?, Cdisc = ?, TP = ?, Disc = ?, "
-              "Stax = ?, CMP = ?, Pack = ? WHERE SNO = ?"_s,
-        {name, moneyText(retail), moneyText(cost), moneyText(companyDiscount),
-            moneyText(tradePrice), moneyText(extraDiscount), moneyText(salesTax), company, pack,
-            edit.sno});
+    const QString code = stored.value(0).toString();
+    const qint64 storedUnits = stored.value(10).toLongLong();
+    const qint64 storedPack = packOrOne(stored.value(11));
+    stored.finish();
+    if (company) {
+        if (!companyExists(*company))
+            throw CommandRefused(
+                tr("Company"), tr("There is no company %1. Nothing was saved.").arg(*company));
+        lockNumberSeries(m_db, u"Stock.CmpSNO"_s);
+        m_db.exec(u"UPDATE Stock SET CmpSNO = ? WHERE SNO = ?"_s,
+            {nextCompanySerial(*company), edited.sno});
+    }
+    if (pack)
+        refuseLockedPackChange(code, storedPack, *pack);
+    QStringList assignments;
+    QVariantList values;
+    for (const Change &change : std::as_const(changes)) {
+        if (change.column == u"Qty"_s)
+            continue; // counted on the shelf: through the opening quantity, below
+        assignments << change.column + u" = ?"_s;
+        values << change.value;
+    }
+    if (!assignments.isEmpty())
+        m_db.exec(u"UPDATE Stock SET "_s + assignments.join(u", "_s) + u" WHERE SNO = ?"_s,
+            values << edited.sno);
     StockLedger ledger(m_db);
     // A Qty typed here is what is on the shelf: kept as an adjustment of the opening quantity,
     // so the next recount keeps it.
-    if (qty != storedQty)
-        ledger.setCountedQuantity(code, {qty, storedUnits});
-    else if (storedPack != pack)
+    if (qty)
+        ledger.setCountedQuantity(code, {*qty, storedUnits});
+    else if (pack)
         ledger.updateQty(code);
     transaction.commit();
 }

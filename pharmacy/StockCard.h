@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandRunner.h"
 #include "Decimal.h"
 #include "PriceModel.h"
 #include "Rights.h"
@@ -39,7 +40,7 @@ struct StockItem
     qint64 companySerial = 0;
 };
 
-// A row of the item list as typed into it; texts as in the grid's cells.
+// A row of the item list: the texts of the grid's cells.
 struct ListEdit
 {
     qint64 sno = 0;
@@ -124,9 +125,12 @@ public:
 
     // The item list: name contains `nameText`, company `company` (AllCompanies: every one).
     report::ReportData itemList(const QString &nameText, qint64 company);
-    // Writes a row of the list back to its item; bad input is refused with nothing stored.
-    // A changed Qty is kept as an adjustment of the opening quantity.
-    void saveListRow(const ListEdit &edit);
+    // Writes the cells of a list row that the user changed (`edited` against `loaded`, the
+    // texts the row was filled with) to its item; the other columns are left as stored. Bad
+    // input is refused with nothing stored. A changed cell whose stored value moved since the
+    // list was filled (a sale, a purchase, another desk) refuses the whole row with
+    // ListRowChanged. A changed Qty is kept as an adjustment of the opening quantity.
+    void saveListRow(const ListEdit &loaded, const ListEdit &edited);
 
     report::ReportData minimumList(const QString &nameText, qint64 company);
     void setMinimumQuantity(qint64 sno, const QString &typed);
@@ -157,6 +161,14 @@ private:
     bool companyExists(qint64 company);
 
     Database &m_db;
+};
+
+// A list row whose item changed, or went, after the list was filled: nothing was saved and
+// the list is to be filled again.
+class ListRowChanged : public CommandRefused
+{
+public:
+    using CommandRefused::CommandRefused;
 };
 
 inline const QString ItemInUseText =

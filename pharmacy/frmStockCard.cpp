@@ -53,6 +53,9 @@ enum ListColumn {
     LPack,
     ListColumns
 };
+// The text a cell was filled with.
+constexpr int LoadedTextRole = Qt::UserRole + 1;
+
 const int kListWidths[] = {
     500, 800, 3000, 800, 850, 800, 850, 865, 1050, 600, 1000, 600, 800, 800, 600};
 
@@ -620,12 +623,12 @@ void frmStockCard::refreshList()
         m_list->setRowCount(int(items.rows.size()));
         for (int row = 0; row < items.rows.size(); ++row) {
             for (int column = 0; column < ListColumns; ++column) {
-                auto *cell =
-                    new QTableWidgetItem(cellText(items.value(row, column), moneyColumn(column)));
+                auto *cell = new QTableWidgetItem;
                 if (!listColumnEditable(column))
                     cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
                 m_list->setItem(row, column, cell);
             }
+            showListRow(row, items, row);
         }
         for (int column = 0; column < ListColumns; ++column)
             m_list->setColumnWidth(column, twipsToPixels(kListWidths[column]));
@@ -635,26 +638,54 @@ void frmStockCard::refreshList()
     m_filling = false;
 }
 
+void frmStockCard::showListRow(int row, const report::ReportData &items, int itemRow)
+{
+    const bool filling = m_filling;
+    m_filling = true;
+    for (int column = 0; column < ListColumns; ++column) {
+        QTableWidgetItem *cell = m_list->item(row, column);
+        const QString text = cellText(items.value(itemRow, column), moneyColumn(column));
+        cell->setText(text);
+        // What the row showed when filled: a save writes only the cells changed from it, and
+        // only while the stored values still match it.
+        cell->setData(LoadedTextRole, text);
+    }
+    m_filling = filling;
+}
+
 void frmStockCard::listRowLeft(int row)
 {
     m_editedRow = -1;
-    const auto text = [&](int column) {
-        return m_list->item(row, column)->text();
+    const auto edit = [&](int role) {
+        const auto text = [&](int column) {
+            return m_list->item(row, column)->data(role).toString();
+        };
+        return ListEdit {text(LSno).toLongLong(), text(LName), text(LRetail), text(LCost),
+            text(LCDisc), text(LTP), text(LDisc), text(LStax), text(LCmp), text(LQty), text(LPack)};
     };
-    ListEdit edit {text(LSno).toLongLong(), text(LName), text(LRetail), text(LCost), text(LCDisc),
-        text(LTP), text(LDisc), text(LStax), text(LCmp), text(LQty), text(LPack)};
-    runCommand([&] { logic().saveListRow(edit); });
+    const ListEdit loaded = edit(LoadedTextRole);
+    const ListEdit edited = edit(Qt::DisplayRole);
+    bool changedMeanwhile = false;
+    runCommand([&] {
+        try {
+            logic().saveListRow(loaded, edited);
+        } catch (const ListRowChanged &) {
+            changedMeanwhile = true;
+            throw;
+        }
+    });
+    if (changedMeanwhile) {
+        // Other rows may be as old as this one: the whole list is filled again, once the grid
+        // has finished moving to the new cell.
+        QMetaObject::invokeMethod(this, &frmStockCard::refreshList, Qt::QueuedConnection);
+        return;
+    }
     // The row shows what is stored: the values saved, or the old ones after a refusal.
     runCommand([&] {
         const report::ReportData stored = logic().itemList({}, AllCompanies);
         for (int r = 0; r < stored.rows.size(); ++r) {
-            if (stored.value(r, LSno).toLongLong() != edit.sno)
-                continue;
-            m_filling = true;
-            for (int column = 0; column < ListColumns; ++column)
-                m_list->item(row, column)
-                    ->setText(cellText(stored.value(r, column), moneyColumn(column)));
-            m_filling = false;
+            if (stored.value(r, LSno).toLongLong() == edited.sno)
+                showListRow(row, stored, r);
         }
     });
 }

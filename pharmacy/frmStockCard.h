@@ -54,6 +54,7 @@ private:
     void refreshQuantity();
     void refreshList();
     void listRowLeft(int row);
+    void showListRow(int row, const report::ReportData &items, int itemRow);
     void loadListRow(int row);
     void refreshMinimum();
     void minimumRowLeft(int row);

@@ -8,6 +8,7 @@
 #include "Schema.h"
 #include "Settings.h"
 #include "StockCard.h"
+#include "StockLedger.h"
 #include "TestDatabase.h"
 #include "db/Connection.h"
 #include "report/ReportLauncher.h"
@@ -96,6 +97,8 @@ private slots:
     void badListInputStoresNothing_data();
     void badListInputStoresNothing();
     void aQtyTypedInTheListSurvivesRecounts();
+    void aListEditWritesOnlyItsCellsOverWhatItShowed_data();
+    void aListEditWritesOnlyItsCellsOverWhatItShowed();
     void refreshOnConsistentDataChangesNothing();
     void searchesMatchWildcardsAsThemselves();
     void expiryCountAndReport();
@@ -129,6 +132,25 @@ private:
             rows << cells.join(u'|');
         }
         return rows;
+    }
+    // The item's row as the item list shows it.
+    ListEdit listRow(const QString &code)
+    {
+        const report::ReportData list = card().itemList({}, AllCompanies);
+        for (int r = 0; r < list.rows.size(); ++r) {
+            if (list.value(r, 1).toString() != code)
+                continue;
+            const auto text = [&](int column) {
+                const QVariant value = list.value(r, column);
+                if (value.isNull())
+                    return u"0"_s;
+                return column >= 3 && column <= 8 ? moneyOrZero(value).toShortString()
+                                                  : value.toString();
+            };
+            return {list.value(r, 0).toLongLong(), text(2), text(3), text(4), text(5), text(6),
+                text(7), text(8), text(9), text(12), text(14)};
+        }
+        return {};
     }
     std::unique_ptr<TestDatabase> m_test;
 };
@@ -314,6 +336,7 @@ void tst_StockCard::badListInputStoresNothing()
     QFETCH(QString, text);
     const qint64 sno = card().save(item(u"5"_s, u"Syrup"_s, 1), {}, false).sno;
     const QStringList before = itemRow(u"5"_s);
+    const ListEdit loaded = listRow(u"5"_s);
     // Other cells of the row were changed too: none of them may be stored.
     ListEdit edit {sno, u"Syrup Forte"_s, u"130"_s, u"110"_s, u"10"_s, u"117"_s, u"0"_s, u"0"_s,
         u"1"_s, u"4"_s, u"10"_s};
@@ -324,7 +347,7 @@ void tst_StockCard::badListInputStoresNothing()
                                           : &edit.qty;
     *cell = typed;
     try {
-        card().saveListRow(edit);
+        card().saveListRow(loaded, edit);
         QFAIL("bad input was stored");
     } catch (const CommandRefused &refused) {
         QCOMPARE(refused.title(), title);
@@ -340,11 +363,72 @@ void tst_StockCard::aQtyTypedInTheListSurvivesRecounts()
     StockCard(db()).refreshAll();
     QCOMPARE(itemRow(u"5"_s), QStringList {u"Syrup|120|100|2|1|10|10|0|0"_s});
     // Counted on the shelf: 7 packs; and the company moves to Abbott.
-    card().saveListRow({sno, u"Syrup DS"_s, u"125"_s, u"101.5"_s, u"10"_s, u"112.5"_s, u"0"_s,
-        u"0"_s, u"1"_s, u"7"_s, u"10"_s});
+    card().saveListRow(listRow(u"5"_s),
+        {sno, u"Syrup DS"_s, u"125"_s, u"101.5"_s, u"10"_s, u"112.5"_s, u"0"_s, u"0"_s, u"1"_s,
+            u"7"_s, u"10"_s});
     QCOMPARE(itemRow(u"5"_s), QStringList {u"Syrup DS|125|101.5|1|1|10|7|0|-3"_s});
     QCOMPARE(card().refreshAll(), 0);
     QCOMPARE(itemRow(u"5"_s), QStringList {u"Syrup DS|125|101.5|1|1|10|7|0|-3"_s});
+}
+
+void tst_StockCard::aListEditWritesOnlyItsCellsOverWhatItShowed_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // on another workstation, after the list was filled
+    QTest::addColumn<QString>("cell"); // the one cell the user changed
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("stored"); // Name|Retail|Cost|Qty|OpQty afterwards
+    QTest::newRow("name") << QString() << u"name"_s << false << u"Syrup DS|120|100|10|0"_s;
+    QTest::newRow("retail") << QString() << u"retail"_s << false << u"Syrup|125|100|10|0"_s;
+    QTest::newRow("qty") << QString() << u"qty"_s << false << u"Syrup|120|100|7|-3"_s;
+    QTest::newRow("sale, name") << u"sale"_s << u"name"_s << false << u"Syrup DS|120|100|9|0"_s;
+    QTest::newRow("sale, retail") << u"sale"_s << u"retail"_s << false << u"Syrup|125|100|9|0"_s;
+    QTest::newRow("sale, qty") << u"sale"_s << u"qty"_s << true << u"Syrup|120|100|9|0"_s;
+    QTest::newRow("purchase prices, name")
+        << u"prices"_s << u"name"_s << false << u"Syrup DS|130|104|10|0"_s;
+    QTest::newRow("purchase prices, retail")
+        << u"prices"_s << u"retail"_s << true << u"Syrup|130|104|10|0"_s;
+    QTest::newRow("purchase prices, qty")
+        << u"prices"_s << u"qty"_s << false << u"Syrup|130|104|7|-3"_s;
+}
+
+void tst_StockCard::aListEditWritesOnlyItsCellsOverWhatItShowed()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, cell);
+    QFETCH(bool, refused);
+    card().save(item(u"5"_s, u"Syrup"_s, 1), {}, false);
+    addLine(db(), u"Purchase"_s, u"5"_s, 10, 0);
+    card().refreshAll();
+    const ListEdit loaded = listRow(u"5"_s);
+    QCOMPARE(loaded.qty, u"10"_s);
+
+    const auto other = m_test->connectAgain();
+    if (meanwhile == u"sale"_s) {
+        addLine(*other, u"Invoice"_s, u"5"_s, 1, 0);
+        StockLedger(*other).updateQty(u"5"_s);
+    } else if (meanwhile == u"prices"_s) {
+        other->exec(u"UPDATE Stock SET Retail = 130, Cost = 104 WHERE Code = '5'"_s);
+    }
+    ListEdit edited = loaded;
+    if (cell == u"name"_s)
+        edited.name = u"Syrup DS"_s;
+    else if (cell == u"retail"_s)
+        edited.retail = u"125"_s;
+    else
+        edited.qty = u"7"_s;
+    try {
+        card().saveListRow(loaded, edited);
+        QVERIFY(!refused);
+    } catch (const ListRowChanged &refusal) {
+        QVERIFY(refused);
+        QCOMPARE(refusal.title(), u"Item List"_s);
+        QCOMPARE(refusal.text(),
+            u"%1 of Syrup was changed on another workstation after the list was filled. Nothing "
+            "was saved; the list shows the stored values again."_s.arg(
+                cell == u"qty"_s ? u"Qty"_s : u"Retail"_s));
+    }
+    const QStringList row = itemRow(u"5"_s).value(0).split(u'|');
+    QTEST(QStringList({row[0], row[1], row[2], row[6], row[8]}).join(u'|'), "stored");
 }
 
 void tst_StockCard::refreshOnConsistentDataChangesNothing()
@@ -508,8 +592,9 @@ void tst_StockCard::commandsCheckTheirRights()
         [&] { card().refreshAll(); },
         [&] { card().setMinimumQuantity(sno, u"3"_s); },
         [&] {
-            card().saveListRow({sno, u"X"_s, u"1"_s, u"1"_s, u"0"_s, u"1"_s, u"0"_s, u"0"_s, u"1"_s,
-                u"0"_s, u"10"_s});
+            card().saveListRow(listRow(u"1"_s),
+                {sno, u"X"_s, u"1"_s, u"1"_s, u"0"_s, u"1"_s, u"0"_s, u"0"_s, u"1"_s, u"0"_s,
+                    u"10"_s});
         },
         [&] { card().allItemsReport(); },
         [&] { card().setNumericSwitch(true); },

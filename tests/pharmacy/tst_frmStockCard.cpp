@@ -39,6 +39,7 @@ private slots:
     void anotherItemsCodeIsAskedAbout();
     void theCardLoadsAnItemAndLocksItsPack();
     void badInputInTheListIsRefused();
+    void aListRowChangedElsewhereIsRefusedAndTheListFilledAgain();
     void deleteAsksAndRefusesAnItemInUse();
     void alertDaysReportTheBatchesAboutToExpire();
     void listFiltersByNameAndCompany();
@@ -290,6 +291,35 @@ void tst_frmStockCard::badInputInTheListIsRefused()
     QCOMPARE(m_messages->shown.size(), 2);
     QCOMPARE(queryRows(db(), u"SELECT Name, Qty, OpQty FROM Stock WHERE Code = '2'"_s),
         QStringList {u"Beta Plus|6|6"_s});
+}
+
+void tst_frmStockCard::aListRowChangedElsewhereIsRefusedAndTheListFilledAgain()
+{
+    db().exec(u"INSERT INTO Stock (Code, Name, CMP, Retail, Pack, Qty) VALUES "
+              "('1', 'Alpha', 1, 120, 10, 10), ('2', 'Beta', 1, 80, 10, 5)"_s);
+    frmStockCard screen;
+    auto *grid = get<QTableWidget>(&screen, "grdItems");
+    // Another desk sells a pack of Alpha after the list was filled.
+    m_workstation->connect()->exec(u"UPDATE Stock SET Qty = 9 WHERE Code = '1'"_s);
+    grid->setCurrentCell(0, 12);
+    grid->item(0, 12)->setText(u"8"_s); // Qty counted on the shelf, against the 10 shown
+    grid->setCurrentCell(1, 12);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Item List"_s);
+    QCOMPARE(m_messages->shown[0].text,
+        u"Qty of Alpha was changed on another workstation after the list was filled. Nothing "
+        "was saved; the list shows the stored values again."_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->item(0, 12)->text(), u"9"_s);
+    QCOMPARE(queryRows(db(), u"SELECT Qty, OpQty FROM Stock WHERE Code = '1'"_s),
+        QStringList {u"9|0"_s});
+    // Typed again over what is now shown, the count is kept.
+    grid->setCurrentCell(0, 12);
+    grid->item(0, 12)->setText(u"8"_s);
+    grid->setCurrentCell(1, 12);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(queryRows(db(), u"SELECT Qty, OpQty FROM Stock WHERE Code = '1'"_s),
+        QStringList {u"8|8"_s}); // no movements: all of it opening stock
 }
 
 void tst_frmStockCard::deleteAsksAndRefusesAnItemInUse()
