@@ -2,6 +2,13 @@
 
 #include "SchemaTools.h"
 
+#include "db/Transaction.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlRecord>
+
 namespace vireo::schema {
 
 using namespace Qt::StringLiterals;
@@ -209,6 +216,341 @@ QList<View> views(const Dialect &d)
     };
 }
 
+// ---- bringing the older system's tables to this layout -----------------------------------
+
+QString tableNameOf(const QString &create)
+{
+    return create.section(u' ', 2, 2);
+}
+
+// The parts of a CREATE TABLE between its outer parentheses, split at the top-level commas.
+QStringList partsOf(const QString &create)
+{
+    const QString body = create.mid(create.indexOf(u'(') + 1).chopped(1);
+    QStringList parts;
+    int depth = 0;
+    QString part;
+    for (const QChar c : body) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        if (c == u',' && depth == 0) {
+            parts << part.trimmed();
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts << part.trimmed();
+    return parts;
+}
+
+struct ColumnRule
+{
+    QString name;
+    QString type; // the first word of its definition, a placeholder or an SQL type
+    bool notNull = false;
+    QString defaultValue; // empty: none
+};
+
+bool isTableConstraint(const QString &part)
+{
+    return part.startsWith(u"CONSTRAINT "_s) || part.startsWith(u"PRIMARY KEY"_s) ||
+        part.startsWith(u"FOREIGN KEY"_s);
+}
+
+QList<ColumnRule> columnRules(const QString &create)
+{
+    static const QRegularExpression defaultValue(u"DEFAULT ('[^']*'|[^ ]+)"_s);
+    QList<ColumnRule> rules;
+    for (const QString &part : partsOf(create)) {
+        if (isTableConstraint(part))
+            continue;
+        ColumnRule rule;
+        rule.name = part.section(u' ', 0, 0);
+        rule.type = part.section(u' ', 1, 1);
+        rule.notNull = part.contains(u"NOT NULL"_s);
+        const auto match = defaultValue.match(part);
+        if (match.hasMatch())
+            rule.defaultValue = match.captured(1);
+        rules << rule;
+    }
+    return rules;
+}
+
+// Keys an older table may lack; each is made only when its rows allow it.
+struct UniqueKey
+{
+    QString table;
+    QString name;
+    QString columns;
+};
+
+const QList<UniqueKey> &uniqueKeys()
+{
+    static const QList<UniqueKey> keys {
+        {u"Company"_s, u"uq_company_id"_s, u"ID"_s},
+        {u"Supplier"_s, u"uq_supplier_sid"_s, u"SID"_s},
+        {u"Stock"_s, u"uq_stock_code"_s, u"Code"_s},
+        {u"BatchExpiry"_s, u"uq_batchexpiry_batch"_s, u"Code, Batch"_s},
+        {u"BatchExpiry"_s, u"uq_batchexpiry_sno"_s, u"Code, SNO"_s},
+        {u"PurchM"_s, u"uq_purchm_crd"_s, u"Crd"_s},
+        {u"PurchM"_s, u"uq_purchm_rndt"_s, u"RNDT"_s},
+        {u"Purchase"_s, u"uq_purchase_line"_s, u"Crd, SNO"_s},
+        {u"PRetM"_s, u"uq_pretm_crd"_s, u"Crd"_s},
+        {u"PRetM"_s, u"uq_pretm_rndt"_s, u"RNDT"_s},
+        {u"PReturn"_s, u"uq_preturn_line"_s, u"Crd, SNO"_s},
+        {u"InvM"_s, u"uq_invm_invno"_s, u"InvNo"_s},
+        {u"InvM"_s, u"uq_invm_rndt"_s, u"RNDT"_s},
+        {u"Invoice"_s, u"uq_invoice_line"_s, u"InvNo, SNO"_s},
+        {u"InvR"_s, u"uq_invr_invno"_s, u"InvNo"_s},
+        {u"InvR"_s, u"uq_invr_rndt"_s, u"RNDT"_s},
+        {u"InvoiceR"_s, u"uq_invoicer_line"_s, u"InvNo, SNO"_s},
+    };
+    return keys;
+}
+
+struct LineLink
+{
+    QString lines;
+    QString header;
+    QString key;
+};
+
+std::optional<LineLink> lineLinkOf(const QString &table)
+{
+    for (const LineLink &link : {LineLink {u"Purchase"_s, u"PurchM"_s, u"Crd"_s},
+             LineLink {u"PReturn"_s, u"PRetM"_s, u"Crd"_s},
+             LineLink {u"Invoice"_s, u"InvM"_s, u"InvNo"_s},
+             LineLink {u"InvoiceR"_s, u"InvR"_s, u"InvNo"_s}}) {
+        if (link.lines == table)
+            return link;
+    }
+    return std::nullopt;
+}
+
+QString upgradeText(const char *text)
+{
+    return QCoreApplication::translate("Upgrade", text);
+}
+
+// Up to ten values of `sql`'s first column, for naming rows in a message.
+QStringList someValues(Database &db, const QString &sql)
+{
+    QStringList values;
+    QSqlQuery rows = db.exec(sql + db.dialect().limitClause(10));
+    while (rows.next()) {
+        QStringList cells;
+        for (int c = 0; c < rows.record().count(); ++c)
+            cells << rows.value(c).toString();
+        values << cells.join(u" / "_s);
+    }
+    return values;
+}
+
+QStringList columnsIn(Database &db, const QString &table)
+{
+    QSqlQuery rows = db.exec(u"SELECT * FROM "_s + table + db.dialect().limitClause(0));
+    QStringList names;
+    for (int c = 0; c < rows.record().count(); ++c)
+        names << rows.record().fieldName(c).toLower();
+    return names;
+}
+
+bool hasNulls(Database &db, const QString &table, const QString &column)
+{
+    return db.scalar(u"SELECT COUNT(*) FROM "_s + table + u" WHERE "_s + column + u" IS NULL"_s)
+               ->toLongLong() > 0;
+}
+
+class PharmacyUpgrade
+{
+public:
+    PharmacyUpgrade(Database &db, const std::function<void(const QString &)> &report)
+        : m_db(db)
+        , m_report(report)
+    { }
+
+    void bringToLayout(const QString &create)
+    {
+        const QString table = tableNameOf(create);
+        try {
+            Transaction transaction(m_db);
+            fillColumns(create);
+            const auto link = lineLinkOf(table);
+            const bool linked = link && canLink(*link);
+            // PostgreSQL changes a table in place (the older system's views may read it) unless
+            // it lacks its own key, which only a scratch table does.
+            const QString autoKey = autoKeyColumn(create);
+            if (m_db.dialect().isSQLite() ||
+                (!autoKey.isEmpty() && !columnsIn(m_db, table).contains(autoKey.toLower())))
+                rebuild(create, linked);
+            else
+                alterInPlace(create, linked);
+            transaction.commit();
+        } catch (const DbError &error) {
+            m_report(upgradeText("%1 could not be brought to the new layout: %2")
+                         .arg(table, error.message()));
+            return;
+        }
+        for (const UniqueKey &key : uniqueKeys()) {
+            if (key.table == table)
+                addUniqueKey(key);
+        }
+    }
+
+private:
+    // The column the database numbers by itself (a scratch line's key, an item's serial); empty
+    // when the table has none.
+    static QString autoKeyColumn(const QString &create)
+    {
+        for (const QString &part : partsOf(create)) {
+            if (part.contains(u"${AUTOKEY}"_s))
+                return part.section(u' ', 0, 0);
+        }
+        return {};
+    }
+
+    // Columns the older table lacks are added; nulls in columns that never hold one take the
+    // column's default (a pack of 0 or less counts as 1).
+    void fillColumns(const QString &create)
+    {
+        const QString table = tableNameOf(create);
+        const QStringList present = columnsIn(m_db, table);
+        for (const ColumnRule &rule : columnRules(create)) {
+            if (rule.type == u"${AUTOKEY}"_s)
+                continue;
+            if (!present.contains(rule.name.toLower())) {
+                m_db.exec(typed(m_db.dialect(),
+                    u"ALTER TABLE "_s + table + u" ADD "_s + rule.name + u' ' + rule.type +
+                        (rule.defaultValue.isEmpty() ? QString()
+                                                     : u" DEFAULT "_s + rule.defaultValue)));
+            } else if (rule.notNull && !rule.defaultValue.isEmpty()) {
+                m_db.exec(u"UPDATE "_s + table + u" SET "_s + rule.name + u" = "_s +
+                    rule.defaultValue + u" WHERE "_s + rule.name + u" IS NULL"_s);
+            }
+        }
+        if (table == u"Stock"_s)
+            m_db.exec(u"UPDATE Stock SET Pack = 1 WHERE Pack < 1"_s);
+    }
+
+    // Lines go with their document only when every line has one and documents are numbered
+    // once each.
+    bool canLink(const LineLink &link)
+    {
+        if (!m_keysMade.contains(link.header + u'.' + link.key))
+            return false;
+        const QStringList orphans = someValues(m_db,
+            u"SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM %3 "
+            "WHERE %3.%1 = %2.%1) ORDER BY %1"_s.arg(link.key, link.lines, link.header));
+        if (orphans.isEmpty())
+            return true;
+        m_report(upgradeText("%1 has lines of documents that are not in %2 (%3 %4). The lines "
+                             "are kept; they are not tied to their documents.")
+                     .arg(link.lines, link.header, link.key, orphans.join(u", "_s)));
+        return false;
+    }
+
+    // The table made again in the new layout, with its rows. Keys are made afterwards, as the
+    // rows allow; a column that never holds a null keeps that rule only when no row has one.
+    void rebuild(const QString &create, bool linked)
+    {
+        const QString table = tableNameOf(create);
+        const QStringList present = columnsIn(m_db, table);
+        QStringList parts;
+        QStringList copied;
+        for (QString part : partsOf(create)) {
+            if (isTableConstraint(part))
+                continue;
+            const QString column = part.section(u' ', 0, 0);
+            part.replace(u" PRIMARY KEY"_s, QString()).replace(u" UNIQUE"_s, QString());
+            if (!linked && part.contains(u" REFERENCES "_s))
+                part = part.left(part.indexOf(u" REFERENCES "_s));
+            if (present.contains(column.toLower())) {
+                copied << column;
+                if (part.contains(u" NOT NULL"_s) && !part.contains(u" DEFAULT "_s) &&
+                    hasNulls(m_db, table, column))
+                    part.replace(u" NOT NULL"_s, QString());
+            }
+            parts << part;
+        }
+        const Dialect &d = m_db.dialect();
+        m_db.exec(u"CREATE TEMPORARY TABLE upgrade_rows AS SELECT * FROM "_s + table);
+        m_db.exec(u"DROP TABLE "_s + table);
+        m_db.exec(typed(d, u"CREATE TABLE "_s + table + u" ("_s + parts.join(u", "_s) + u')'));
+        m_db.exec(u"INSERT INTO "_s + table + u" ("_s + copied.join(u", "_s) + u") SELECT "_s +
+            copied.join(u", "_s) + u" FROM upgrade_rows"_s);
+        m_db.exec(u"DROP TABLE upgrade_rows"_s);
+    }
+
+    // Defaults, rules and the link of lines to their document, added to the table as it is.
+    void alterInPlace(const QString &create, bool linked)
+    {
+        const QString table = tableNameOf(create);
+        for (const ColumnRule &rule : columnRules(create)) {
+            if (rule.type == u"${AUTOKEY}"_s)
+                continue;
+            if (!rule.defaultValue.isEmpty())
+                m_db.exec(u"ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3"_s.arg(
+                    table, rule.name, rule.defaultValue));
+            if (rule.notNull && !hasNulls(m_db, table, rule.name))
+                m_db.exec(u"ALTER TABLE %1 ALTER COLUMN %2 SET NOT NULL"_s.arg(table, rule.name));
+        }
+        if (table == u"Stock"_s)
+            m_db.exec(u"ALTER TABLE Stock ADD CONSTRAINT ck_stock_pack CHECK (Pack >= 1)"_s);
+        // A serial the older table leaves to the program: the database numbers new rows on.
+        const QString autoKey = autoKeyColumn(create);
+        if (!autoKey.isEmpty() && !hasNulls(m_db, table, autoKey) &&
+            m_db.scalar(u"SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                        "current_schema() AND table_name = ? AND column_name = ? AND "
+                        "(column_default IS NOT NULL OR is_identity = 'YES')"_s,
+                    {table.toLower(), autoKey.toLower()})
+                    ->toLongLong() == 0) {
+            m_db.exec(u"ALTER TABLE %1 ALTER COLUMN %2 SET NOT NULL"_s.arg(table, autoKey));
+            m_db.exec(u"ALTER TABLE %1 ALTER COLUMN %2 ADD GENERATED BY DEFAULT AS IDENTITY"_s.arg(
+                table, autoKey));
+            m_db.exec(u"SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(MAX(%2), 0) "
+                      "+ 1, false) FROM %1"_s.arg(table.toLower(), autoKey.toLower()));
+        }
+        if (linked) {
+            const LineLink link = *lineLinkOf(table);
+            m_db.exec(u"ALTER TABLE %1 ADD CONSTRAINT fk_%2_%3 FOREIGN KEY (%4) REFERENCES %3 "
+                      "(%4) ON UPDATE CASCADE ON DELETE CASCADE"_s.arg(
+                          table, table.toLower(), link.header.toLower(), link.key));
+        }
+    }
+
+    void addUniqueKey(const UniqueKey &key)
+    {
+        const QStringList twice = someValues(m_db,
+            u"SELECT %1 FROM %2 GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1"_s.arg(
+                key.columns, key.table));
+        if (!twice.isEmpty()) {
+            m_report(upgradeText("%1 has rows that share %2 (%3). They are kept as they are; %2 "
+                                 "is not made unique until they are told apart.")
+                         .arg(key.table, key.columns, twice.join(u", "_s)));
+            return;
+        }
+        try {
+            Transaction transaction(m_db);
+            m_db.exec(m_db.dialect().isSQLite()
+                    ? u"CREATE UNIQUE INDEX %1 ON %2 (%3)"_s.arg(key.name, key.table, key.columns)
+                    : u"ALTER TABLE %2 ADD CONSTRAINT %1 UNIQUE (%3)"_s.arg(
+                          key.name, key.table, key.columns));
+            transaction.commit();
+            m_keysMade << key.table + u'.' + key.columns;
+        } catch (const DbError &error) {
+            m_report(upgradeText("%1 could not be brought to the new layout: %2")
+                         .arg(key.table, error.message()));
+        }
+    }
+
+    Database &m_db;
+    std::function<void(const QString &)> m_report;
+    QSet<QString> m_keysMade; // "Table.Columns"
+};
+
 } // namespace
 
 QString expiryListSelect()
@@ -231,6 +573,35 @@ void createPharmacyTables(Database &db, bool ignoreErrors)
         statements << d.searchIndexes(u"Stock"_s, column);
     runStatements(db, statements, ignoreErrors);
     createPharmacyViews(db, ignoreErrors);
+}
+
+void upgradePharmacyTables(Database &db, const std::function<void(const QString &)> &report)
+{
+    QStringList older;
+    for (const QString &create : tables()) {
+        if (db.tableExists(tableNameOf(create)))
+            older << create;
+    }
+    if (older.isEmpty()) {
+        // A database without a pharmacy: all of it or nothing.
+        try {
+            Transaction transaction(db);
+            createPharmacyTables(db);
+            transaction.commit();
+            return;
+        } catch (const DbError &) { }
+    } else {
+        // The views are made again below, over the tables as they are then.
+        const QList<View> all = views(db.dialect());
+        for (auto view = all.crbegin(); view != all.crend(); ++view)
+            runStatements(db, {u"DROP VIEW IF EXISTS "_s + view->name}, true);
+        // In the order of the tables: a document's header before its lines.
+        PharmacyUpgrade upgrade(db, report);
+        for (const QString &create : std::as_const(older))
+            upgrade.bringToLayout(create);
+    }
+    // The tables the database lacks, every index, and the views.
+    createPharmacyTables(db, true);
 }
 
 void createPharmacyViews(Database &db, bool ignoreErrors)

@@ -2,12 +2,21 @@
 
 #include "db/Database.h"
 
+#include <functional>
+
 namespace vireo::schema {
 
 // Schema step 9: the pharmacy. Items, makers, suppliers and batches; purchases, purchase
 // returns, sales and sale returns (a header and its lines each); each workstation's lines of
 // a document being typed; and the views the pharmacy screens read.
 void createPharmacyTables(Database &db, bool ignoreErrors = false);
+
+// Step 9 on a database that may have pharmacy tables of the older system: each is brought to
+// the layout above (columns added, nulls given their defaults, scratch tables made again with
+// a key per line, keys and the link of lines to their document added), then what is missing
+// is created. Rows that stand in the way of a key (two items of one code, lines without their
+// document) are kept, named through `report`, and that key is left out.
+void upgradePharmacyTables(Database &db, const std::function<void(const QString &)> &report);
 
 // The pharmacy's views, each dropped and made again (the expiry list included).
 void createPharmacyViews(Database &db, bool ignoreErrors = false);

@@ -3,11 +3,11 @@
 #include "Clock.h"
 #include "DataHelpers.h"
 #include "LaboratorySchema.h"
-#include "SchemaTools.h"
 #include "Messages.h"
 #include "PharmacySchema.h"
 #include "ReceptionSchema.h"
 #include "Schema.h"
+#include "SchemaTools.h"
 #include "Settings.h"
 #include "db/Transaction.h"
 
@@ -350,8 +350,12 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         stepSeven(db);
     if (stamp >= 1 && stamp < 8)
         ownStep(db, 8, createBillVersions);
-    if (stamp >= 1 && stamp < 9)
-        ownStep(db, 9, createPharmacyTables);
+    if (stamp >= 1 && stamp < 9) {
+        upgradePharmacyTables(db, [](const QString &problem) {
+            Messages::instance().critical(QString(), u"Error: "_s + problem);
+        });
+        setStamp(db, 9);
+    }
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)

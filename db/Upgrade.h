@@ -21,7 +21,8 @@ struct UpgradeContext
 // Brings the database to the current layout by the stamp in settings row 26, cleans known
 // data defects, classifies this workstation's printers and (on the server's workstation)
 // rebuilds the views. Every statement may fail (a column that already exists, a table that
-// does not exist yet): its error is ignored and the next one runs. Nothing is shown.
+// does not exist yet): its error is ignored and the next one runs. Nothing is shown, but for
+// pharmacy rows of an older database that keep a key from being made ("Error: " + which).
 void UpgradeDatabase(Database &db, const UpgradeContext &context);
 
 // The views the upgrade rebuilds, in order.

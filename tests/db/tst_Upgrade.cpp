@@ -3,6 +3,7 @@
 #include "DataHelpers.h"
 #include "MessageRecorder.h"
 #include "Schema.h"
+#include "ScratchLines.h"
 #include "TestDatabase.h"
 #include "Upgrade.h"
 
@@ -33,6 +34,8 @@ private slots:
     void aDatabaseOfTheFirstLayoutGetsTheReceptionTables();
     void aNewDatabaseHasWhatTheUpgradeGivesAnOldOne();
     void aDatabaseOfStampSixGetsTheTestPicturesAndKeepsItsSpecimens();
+    void anOlderPharmacyIsBroughtToTheNewLayout();
+    void rowsInTheWayOfAKeyAreNamedAndKept();
 
 private:
     void createLegacyInfo()
@@ -45,6 +48,7 @@ private:
                     sno == 26 ? QVariant(u"1"_s) : QVariant()});
     }
     void createLegacyLayout(const QVariant &stamp);
+    static QStringList legacyPharmacyTables();
     bool hasColumn(const QString &table, const QString &column);
     QStringList columnsOf(const QString &table);
     // A table's column names in lower case, empty when it cannot be read.
@@ -85,9 +89,8 @@ void tst_Upgrade::createLegacyLayout(const QVariant &stamp)
         "HSNO INTEGER, DSNO INTEGER, Result ${TEXT})"_s,
         u"CREATE TABLE PAccount (SNO INTEGER, PRNO ${TEXT}, Dat ${DATE}, Details ${TEXT}, "
         "ACTNo INTEGER, Code INTEGER, DID INTEGER, Loc ${TEXT}, AmtRec ${MONEY})"_s,
-        u"CREATE TABLE Stock (Code ${TEXT}, Name ${TEXT}, Pack INTEGER, cmp INTEGER)"_s,
     };
-    for (const QString &table : tables)
+    for (const QString &table : tables + legacyPharmacyTables())
         m_test->createTable(table);
     db.exec(u"INSERT INTO TStack (SNO, DES, Valu2) VALUES (26, 'stamp', ?)"_s, {stamp});
     db.exec(u"INSERT INTO DefaultPrinter VALUES (1, 'EPSON TM-T88V Receipt', 1, 'WS1'), "
@@ -110,7 +113,69 @@ void tst_Upgrade::createLegacyLayout(const QVariant &stamp)
     db.exec(u"INSERT INTO PAccount VALUES (1, '202612-00007', '2026-12-01', 'Consultation', 1, "
             "0, 1, 'OPD', 500), (2, '202612-00008', '2026-11-30', 'Consultation', 2, 0, 1, "
             "'OPD', 300)"_s);
-    db.exec(u"INSERT INTO Stock VALUES ('1', 'Paracetamol', 0, 1), ('2', 'Syrup', 10, 1)"_s);
+    db.exec(u"INSERT INTO Stock (SNO, Code, Name, Pack, cmp, Qty, Units) VALUES "
+            "(1, '1', 'Paracetamol', 0, 1, 5, NULL), (2, '2', 'Syrup', 10, 1, 2, 3)"_s);
+}
+
+// The pharmacy's tables as the older system has them: the columns only, nulls allowed, no
+// keys, no links, scratch lines without a key of their own.
+QStringList tst_Upgrade::legacyPharmacyTables()
+{
+    const QString buyingHeader = u"(Crd INTEGER, RNDT ${TEXT}, Dat ${DATE}, SID INTEGER, "
+                                 "RefNO ${TEXT}, CompN ${TEXT}, UID INTEGER)"_s;
+    const QString buyingLine = u"(SNO INTEGER, RNDT ${TEXT}, Code ${TEXT}, Name ${TEXT}, "
+                               "Batch ${TEXT}, Expiry ${TEXT}, Retail ${MONEY}, Cdisc ${MONEY}, "
+                               "TP ${MONEY}, Disc ${MONEY}, Stax ${MONEY}, Cost ${MONEY}, "
+                               "Qty INTEGER, Bon INTEGER, Net ${MONEY}, Crd INTEGER)"_s;
+    const QString saleHeader = u"InvNo INTEGER, RNDT ${TEXT}, Dat ${DATE}, InvTime ${TEXT}, "
+                               "PID INTEGER, PRNo ${TEXT}, RefNO ${TEXT}, DiscType INTEGER, "
+                               "Disc ${MONEY}, DiscAmount ${MONEY}, Net ${MONEY}"_s;
+    const QString saleLine = u"(SNO INTEGER, RNDT ${TEXT}, Code ${TEXT}, Name ${TEXT}, "
+                             "Batch ${TEXT}, STP ${MONEY}, Qty INTEGER, Units INTEGER, "
+                             "Stax ${MONEY}, Disc ${MONEY}, Net ${MONEY}, Pack INTEGER, "
+                             "InvNo INTEGER, Cost ${MONEY}, TP ${MONEY}, Profit ${MONEY})"_s;
+    const QString buyingScratch =
+        u"(sno INTEGER, code ${TEXT}, Name ${TEXT}, Batch ${TEXT}, ExpDate ${DATE}, "
+        "Retail ${MONEY}, Cdisc ${MONEY}, Qty INTEGER, Bon INTEGER, TP ${MONEY}, Disc ${MONEY}, "
+        "Stax ${MONEY}, Net ${MONEY}, Cost ${MONEY}, PCost ${MONEY}, PQty INTEGER, "
+        "compN ${TEXT}, UID INTEGER, SID INTEGER, CRD INTEGER, BLT ${TEXT}, PRCH ${TEXT}, "
+        "TRP ${TEXT}, dat ${DATE})"_s;
+    const QString saleScratch =
+        u"(sno INTEGER, code ${TEXT}, Name ${TEXT}, Batch ${TEXT}, STP ${MONEY}, TP ${MONEY}, "
+        "Qty INTEGER, Units INTEGER, Pack INTEGER, Disc ${MONEY}, Stax ${MONEY}, Net ${MONEY}, "
+        "Cost ${MONEY}, Profit ${MONEY}, UID INTEGER, compN ${TEXT}, PID INTEGER)"_s;
+    return {
+        u"CREATE TABLE Stock (SNO INTEGER, Code ${TEXT}, Name ${TEXT}, Packing ${TEXT}, "
+        "Retail ${MONEY}, Cdisc ${MONEY}, TP ${MONEY}, Disc ${MONEY}, Cost ${MONEY}, "
+        "Stax ${MONEY}, PackPrice ${MONEY}, Pack INTEGER, CMP INTEGER, CmpSNO INTEGER, "
+        "OpQty INTEGER, OpUnits INTEGER, Qty INTEGER, Units INTEGER, MinQty INTEGER, "
+        "Bonus INTEGER, OpBonus INTEGER, IssID INTEGER, GID INTEGER, ISNA INTEGER, "
+        "STP ${MONEY}, Batch ${TEXT}, Location ${TEXT})"_s,
+        u"CREATE TABLE Company (ID INTEGER, Name ${TEXT}, Address ${TEXT}, Contact ${TEXT}, "
+        "SHtName ${TEXT})"_s,
+        u"CREATE TABLE Supplier (SID INTEGER, Name ${TEXT}, Address ${TEXT}, Contact ${TEXT}, "
+        "Balance ${MONEY})"_s,
+        u"CREATE TABLE BatchExpiry (SNO INTEGER, Code ${TEXT}, Batch ${TEXT}, ExpDate ${DATE}, "
+        "Retail ${MONEY}, TP ${MONEY}, Qty INTEGER, Units INTEGER, OpQty INTEGER, "
+        "OpUnits INTEGER)"_s,
+        u"CREATE TABLE PurchM "_s + buyingHeader,
+        u"CREATE TABLE Purchase "_s + buyingLine,
+        u"CREATE TABLE PRetM "_s + buyingHeader,
+        u"CREATE TABLE PReturn "_s + buyingLine,
+        u"CREATE TABLE InvM ("_s + saleHeader +
+            u", Rec ${MONEY}, Returned ${MONEY}, Total ${MONEY}, CompN ${TEXT}, UID INTEGER)"_s,
+        u"CREATE TABLE Invoice "_s + saleLine,
+        u"CREATE TABLE InvR ("_s + saleHeader + u", CompN ${TEXT}, UID INTEGER)"_s,
+        u"CREATE TABLE InvoiceR "_s + saleLine,
+        u"CREATE TABLE PurchaseTemp (SNO INTEGER, Crd INTEGER, RNDT ${TEXT}, Code ${TEXT}, "
+        "Name ${TEXT}, Batch ${TEXT}, TP ${MONEY}, Disc ${MONEY}, Stax ${MONEY}, "
+        "Cost ${MONEY}, Qty INTEGER, Bon INTEGER, Net ${MONEY}, Expiry ${TEXT}, "
+        "CDisc ${MONEY}, Retail ${MONEY})"_s,
+        u"CREATE TABLE TempPurch "_s + buyingScratch,
+        u"CREATE TABLE TempPR "_s + buyingScratch,
+        u"CREATE TABLE TempInv "_s + saleScratch,
+        u"CREATE TABLE TempInvR "_s + saleScratch,
+    };
 }
 
 bool tst_Upgrade::hasColumn(const QString &table, const QString &column)
@@ -517,6 +582,86 @@ void tst_Upgrade::aDatabaseOfStampSixGetsTheTestPicturesAndKeepsItsSpecimens()
     // A specimen now goes with its test.
     db.exec(u"DELETE FROM TMain WHERE CODE = 'CBC'"_s);
     QCOMPARE(queryRows(db, specimens), QStringList {u"1|GONE|Urine"_s});
+}
+
+void tst_Upgrade::anOlderPharmacyIsBroughtToTheNewLayout()
+{
+    Database &db = m_test->db();
+    createLegacyLayout(u"1"_s);
+    db.exec(u"INSERT INTO Company (ID, Name) VALUES (1, 'Abbott')"_s);
+    db.exec(u"INSERT INTO BatchExpiry (SNO, Code, Batch, ExpDate, Qty) VALUES "
+            "(1, '2', 'B1', '2027-01-01', 2)"_s);
+    db.exec(u"INSERT INTO InvM (InvNo, RNDT, Dat) VALUES (1, 'T1', '2026-12-01'), "
+            "(2, 'T2', '2026-12-02')"_s);
+    db.exec(u"INSERT INTO Invoice (SNO, InvNo, Code, Batch, Qty, Units) VALUES "
+            "(1, 1, '2', 'B1', 1, 0), (1, 2, '2', 'B1', 0, 3)"_s);
+    // A sale that was being typed when the older system stopped.
+    db.exec(u"INSERT INTO TempInv (sno, code, Qty, UID, compN) VALUES (1, '2', 1, 1, 'WS1')"_s);
+    schema::UpgradeDatabase(db, serverWorkstation());
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
+    QVERIFY(m_messages->shown.isEmpty());
+
+    // The rows are kept, the nulls of the read-only columns filled, a pack of 0 counts as 1.
+    QCOMPARE(queryRows(db,
+                 u"SELECT SNO, Code, Pack, Qty, Units, Bonus, OpBonus, IssID, GID, "
+                 "ISNA, Batch, Location, MinQty FROM Stock ORDER BY SNO"_s),
+        (QStringList {u"1|1|1|5|0|0|0|0|0|0|||0"_s, u"2|2|10|2|3|0|0|0|0|0|||0"_s}));
+    // A new item takes the defaults and the next serial; codes are unique; packs at least 1.
+    db.exec(u"INSERT INTO Stock (Code, Name) VALUES ('3', 'Drops')"_s);
+    QCOMPARE(queryRows(db, u"SELECT SNO, Pack, Bonus, Packing FROM Stock WHERE Code = '3'"_s),
+        QStringList {u"3|1|0|1x1"_s});
+    for (const QString &refused : {u"INSERT INTO Stock (Code, Name) VALUES ('1', 'Again')"_s,
+             u"INSERT INTO Stock (Code, Name, Pack) VALUES ('4', 'None', 0)"_s,
+             u"INSERT INTO BatchExpiry (SNO, Code, Batch) VALUES (2, '2', 'B1')"_s,
+             u"INSERT INTO InvM (InvNo, RNDT) VALUES (1, 'T3')"_s}) {
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(refused));
+    }
+    // Lines go with their document.
+    db.exec(u"DELETE FROM InvM WHERE InvNo = 1"_s);
+    QCOMPARE(queryRows(db, u"SELECT InvNo, Units FROM Invoice"_s), QStringList {u"2|3"_s});
+    // The scratch lines have a key each: the line being typed is there, and lines are added
+    // and removed by their key.
+    pharmacy::ScratchLines sale(db, pharmacy::ScratchLines::Table::Sale, u"WS1"_s, 1);
+    QCOMPARE(sale.count(), 1);
+    const qint64 added = sale.add({{u"code"_s, u"1"_s}, {u"Qty"_s, 2}});
+    QCOMPARE(sale.count(), 2);
+    sale.remove(sale.restore().first().value(u"LineKey"_s).toLongLong());
+    QCOMPARE(sale.restore().size(), 1);
+    QCOMPARE(sale.restore().first().value(u"LineKey"_s).toLongLong(), added);
+    QCOMPARE(sale.restore().first().value(u"sno"_s).toInt(), 1);
+    // The views read the tables as they are now.
+    QCOMPARE(queryRows(db, u"SELECT CmpName, Batch, Qty FROM QExpiryM"_s),
+        QStringList {u"Abbott|B1|2"_s});
+}
+
+void tst_Upgrade::rowsInTheWayOfAKeyAreNamedAndKept()
+{
+    Database &db = m_test->db();
+    createLegacyLayout(u"1"_s);
+    db.exec(u"INSERT INTO Stock (SNO, Code, Name) VALUES (3, '2', 'Syrup again')"_s);
+    db.exec(u"INSERT INTO InvM (InvNo, RNDT, Dat) VALUES (1, 'T1', '2026-12-01')"_s);
+    db.exec(u"INSERT INTO Invoice (SNO, InvNo, Code, Qty) VALUES (1, 1, '1', 1), "
+            "(1, 7, '2', 1)"_s);
+    schema::UpgradeDatabase(db, serverWorkstation());
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
+    QStringList shown;
+    for (const auto &message : std::as_const(m_messages->shown)) {
+        QCOMPARE(message.icon, Messages::Icon::Critical);
+        QCOMPARE(message.title, QString());
+        shown << message.text;
+    }
+    QCOMPARE(shown,
+        (QStringList {u"Error: Stock has rows that share Code (2). They are kept as they are; "
+                      "Code is not made unique until they are told apart."_s,
+            u"Error: Invoice has lines of documents that are not in InvM (InvNo 7). The lines "
+            "are kept; they are not tied to their documents."_s}));
+    // Nothing was deleted; the other keys are made.
+    QCOMPARE(queryRows(db, u"SELECT SNO, Name FROM Stock WHERE Code = '2' ORDER BY SNO"_s),
+        (QStringList {u"2|Syrup"_s, u"3|Syrup again"_s}));
+    QCOMPARE(queryRows(db, u"SELECT InvNo FROM Invoice ORDER BY InvNo"_s),
+        (QStringList {u"1"_s, u"7"_s}));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, db.exec(u"INSERT INTO Invoice (SNO, InvNo, Code) VALUES (1, 1, '1')"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_Upgrade)
