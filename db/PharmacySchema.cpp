@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace vireo::schema {
 
 using namespace Qt::StringLiterals;
@@ -375,6 +377,13 @@ public:
     void bringToLayout(const QString &create)
     {
         const QString table = tableNameOf(create);
+        if (madeByThisProgram(create)) {
+            for (const UniqueKey &key : uniqueKeys()) {
+                if (key.table == table)
+                    m_keysMade << key.table + u'.' + key.columns;
+            }
+            return;
+        }
         try {
             Transaction transaction(m_db);
             fillColumns(create);
@@ -401,6 +410,26 @@ public:
     }
 
 private:
+    // A table SQLite keeps exactly as this program creates it needs nothing.
+    bool madeByThisProgram(const QString &create)
+    {
+        if (!m_db.dialect().isSQLite())
+            return false;
+        const auto stored = m_db.scalar(
+            u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s,
+            {tableNameOf(create)});
+        return stored && stored->toString() == typed(m_db.dialect(), create);
+    }
+
+    // PostgreSQL: whether the table has a constraint of this kind ('c' check, 'f' foreign key).
+    bool hasConstraint(const QString &table, const QString &kind)
+    {
+        return m_db.scalar(u"SELECT COUNT(*) FROM pg_constraint WHERE conrelid = CAST(? AS "
+                           "regclass) AND contype = ?"_s,
+                       {table.toLower(), kind})
+                   ->toLongLong() > 0;
+    }
+
     // The column the database numbers by itself (a scratch line's key, an item's serial); empty
     // when the table has none.
     static QString autoKeyColumn(const QString &create)
@@ -497,7 +526,7 @@ private:
             if (rule.notNull && !hasNulls(m_db, table, rule.name))
                 m_db.exec(u"ALTER TABLE %1 ALTER COLUMN %2 SET NOT NULL"_s.arg(table, rule.name));
         }
-        if (table == u"Stock"_s)
+        if (table == u"Stock"_s && !hasConstraint(table, u"c"_s))
             m_db.exec(u"ALTER TABLE Stock ADD CONSTRAINT ck_stock_pack CHECK (Pack >= 1)"_s);
         // A serial the older table leaves to the program: the database numbers new rows on.
         const QString autoKey = autoKeyColumn(create);
@@ -513,7 +542,7 @@ private:
             m_db.exec(u"SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(MAX(%2), 0) "
                       "+ 1, false) FROM %1"_s.arg(table.toLower(), autoKey.toLower()));
         }
-        if (linked) {
+        if (linked && !hasConstraint(table, u"f"_s)) {
             const LineLink link = *lineLinkOf(table);
             m_db.exec(u"ALTER TABLE %1 ADD CONSTRAINT fk_%2_%3 FOREIGN KEY (%4) REFERENCES %3 "
                       "(%4) ON UPDATE CASCADE ON DELETE CASCADE"_s.arg(
@@ -523,6 +552,12 @@ private:
 
     void addUniqueKey(const UniqueKey &key)
     {
+        if (m_db.dialect().isPostgres() &&
+            m_db.scalar(u"SELECT COUNT(*) FROM pg_class WHERE relname = ?"_s, {key.name})
+                    ->toLongLong() > 0) {
+            m_keysMade << key.table + u'.' + key.columns;
+            return;
+        }
         const QStringList twice = someValues(m_db,
             u"SELECT %1 FROM %2 GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1"_s.arg(
                 key.columns, key.table));
