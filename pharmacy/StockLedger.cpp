@@ -8,13 +8,23 @@ namespace vireo::pharmacy {
 
 using namespace Qt::StringLiterals;
 
-StockShortage::StockShortage(
-    const StockKey &shortOf, const QString &itemName, const QuantityPair &wouldLeave)
+StockShortage::StockShortage(const StockKey &shortOf, const QString &itemName,
+    const QuantityPair &wouldLeave, const QuantityPair &onHandBefore)
     : std::runtime_error("stock shortage")
     , key(shortOf)
     , name(itemName)
     , left(wouldLeave)
+    , onHand(onHandBefore)
 { }
+
+StockShortage::Message StockShortage::saleMessage() const
+{
+    return {QCoreApplication::translate("StockLedger", "Less Qty"),
+        QCoreApplication::translate("StockLedger",
+            "The given Batch of item has Qty : %1 and Units : %2. Please re-verify and try again.")
+            .arg(onHand.qty)
+            .arg(onHand.units)};
+}
 
 QString StockShortage::text() const
 {
@@ -28,6 +38,22 @@ QString StockShortage::text() const
         .arg(what)
         .arg(left.qty)
         .arg(left.units);
+}
+
+StockMissing::StockMissing(const StockKey &missing)
+    : std::runtime_error("stock row missing")
+    , key(missing)
+{ }
+
+QString StockMissing::text() const
+{
+    if (key.batch.isEmpty())
+        return QCoreApplication::translate(
+            "StockLedger", "There is no item %1 on the stock card any more. Nothing was saved.")
+            .arg(key.code);
+    return QCoreApplication::translate(
+        "StockLedger", "There is no batch %1 of item %2 any more. Nothing was saved.")
+        .arg(key.batch, key.code);
 }
 
 StockLedger::StockLedger(Database &db)
@@ -112,7 +138,7 @@ std::optional<StockLedger::Recount> StockLedger::recountItem(
     const qint64 pieces = count->openingPieces + movedPieces(code, nullptr, count->pack);
     const QuantityPair after = pairOf(pieces, count->pack);
     if (shortages && pieces < 0 && pieces < piecesOf(count->stored, count->pack))
-        shortages->append(StockShortage({code, {}}, count->name, after));
+        shortages->append(StockShortage({code, {}}, count->name, after, count->stored));
     if (after != count->stored)
         m_db.exec(u"UPDATE Stock SET Qty = ?, Units = ? WHERE Code = ?"_s,
             {after.qty, after.units, code});
@@ -128,7 +154,7 @@ std::optional<StockLedger::Recount> StockLedger::recountBatch(
     const qint64 pieces = count->openingPieces + movedPieces(code, &batch, count->pack);
     const QuantityPair after = pairOf(pieces, count->pack);
     if (shortages && pieces < 0 && pieces < piecesOf(count->stored, count->pack))
-        shortages->append(StockShortage({code, batch}, count->name, after));
+        shortages->append(StockShortage({code, batch}, count->name, after, count->stored));
     if (after != count->stored)
         m_db.exec(u"UPDATE BatchExpiry SET Qty = ?, Units = ? WHERE Code = ? AND Batch = ?"_s,
             {after.qty, after.units, code, batch});
@@ -183,6 +209,16 @@ void StockLedger::lock(const QList<StockKey> &keys)
             readItem(key.code, true);
         else
             readBatch(key.code, key.batch, true);
+    }
+}
+
+void StockLedger::lockForSave(const QList<StockKey> &keys)
+{
+    for (const StockKey &key : inLockOrder(keys)) {
+        const bool there = key.batch.isEmpty() ? readItem(key.code, true).has_value()
+                                               : readBatch(key.code, key.batch, true).has_value();
+        if (!there)
+            throw StockMissing(key);
     }
 }
 

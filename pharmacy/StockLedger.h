@@ -23,11 +23,34 @@ struct StockKey
 class StockShortage : public std::runtime_error
 {
 public:
-    StockShortage(const StockKey &shortOf, const QString &itemName, const QuantityPair &wouldLeave);
+    StockShortage(const StockKey &shortOf, const QString &itemName, const QuantityPair &wouldLeave,
+        const QuantityPair &onHandBefore = {});
     StockKey key;
     QString name;
     QuantityPair left; // what the save would have left
+    QuantityPair onHand; // what was in stock before this document, as last counted
     // "Not enough stock of <name> (batch <batch>) ..." in words.
+    QString text() const;
+
+    struct Message
+    {
+        QString title;
+        QString text;
+    };
+    // The sale screen's words for it: "The given Batch of item has Qty : ... and Units : ...
+    // . Please re-verify and try again." (title "Less Qty"), with the stock on hand.
+    Message saleMessage() const;
+};
+
+// A save names an item or batch that has no row: deleted after the screen looked it up, or
+// never there. Nothing of the save is stored (the caller's transaction is rolled back as the
+// exception leaves it).
+class StockMissing : public std::runtime_error
+{
+public:
+    explicit StockMissing(const StockKey &missing);
+    StockKey key;
+    // "There is no item <code> on the stock card any more ..." in words.
     QString text() const;
 };
 
@@ -60,6 +83,10 @@ public:
     // Locks the item rows (and batch rows) in code order for the caller's transaction, so
     // that a save can read quantities that no other workstation changes until it ends.
     void lock(const QList<StockKey> &keys);
+    // The same locks for a document save, before it writes its lines: an item or batch whose
+    // row is not there refuses the save with StockMissing. A delete of the item that came
+    // first has then taken it; one that comes later waits and finds the lines.
+    void lockForSave(const QList<StockKey> &keys);
 
     // "Refresh Quantity": every item and every batch, one item per short transaction.
     // Returns the number of items and batches whose stored count changed.

@@ -81,6 +81,8 @@ private slots:
     void recountContract_data();
     void recountContract();
     void missingRowsAreNoError();
+    void aSaveRefusesRowsThatAreGone_data();
+    void aSaveRefusesRowsThatAreGone();
     void shortageRefusesOnlyASaveThatLowers();
     void failedSaveLeavesCountsAsTheyWere();
     void lastPackSoldOnceAcrossWorkstations();
@@ -205,6 +207,40 @@ void tst_StockLedger::missingRowsAreNoError()
     QCOMPARE(stored(db, u"Stock"_s, u"Code = ?"_s, {u"A1"_s}), (QuantityPair {0, 0})); // untouched
 }
 
+void tst_StockLedger::aSaveRefusesRowsThatAreGone_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("refusal"); // empty: locked
+    QTest::newRow("item and batch there") << u"A1"_s << u"B1"_s << QString();
+    QTest::newRow("item only") << u"A1"_s << QString() << QString();
+    QTest::newRow("item gone") << u"A2"_s << QString()
+                               << u"There is no item A2 on the stock card any more. Nothing was "
+                                  "saved."_s;
+    QTest::newRow("batch gone")
+        << u"A1"_s << u"B9"_s << u"There is no batch B9 of item A1 any more. Nothing was saved."_s;
+}
+
+void tst_StockLedger::aSaveRefusesRowsThatAreGone()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, batch);
+    QFETCH(QString, refusal);
+    Database &db = m_test->db();
+    addItem(db, u"A1"_s, 10, 4);
+    addBatch(db, u"A1"_s, u"B1"_s, 1);
+    // Missing rows are no error for a recount, but a save must not write lines for them.
+    StockLedger ledger(db);
+    ledger.lock({{code, batch}});
+    try {
+        ledger.lockForSave({{u"A1"_s, {}}, {code, batch}});
+        QVERIFY(refusal.isEmpty());
+    } catch (const StockMissing &missing) {
+        QCOMPARE(missing.text(), refusal);
+        QCOMPARE(missing.key, (StockKey {code, batch}));
+    }
+}
+
 void tst_StockLedger::shortageRefusesOnlyASaveThatLowers()
 {
     Database &db = m_test->db();
@@ -228,6 +264,13 @@ void tst_StockLedger::shortageRefusesOnlyASaveThatLowers()
         QCOMPARE(shortage.text(),
             u"Not enough stock of Item A1 (batch B1): this would leave Qty : 0 and Units : -1. "
             "Nothing was saved; please re-verify and try again."_s);
+        // The sale screen names what the batch held before this sale.
+        QCOMPARE(shortage.onHand, (QuantityPair {1, 0}));
+        const StockShortage::Message message = shortage.saleMessage();
+        QCOMPARE(message.title, u"Less Qty"_s);
+        QCOMPARE(message.text,
+            u"The given Batch of item has Qty : 1 and Units : 0. Please re-verify and try "
+            "again."_s);
     }
     QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM Invoice"_s)->toInt(), 0);
     QCOMPARE(stored(db, u"BatchExpiry"_s, u"Batch = ?"_s, {u"B1"_s}), (QuantityPair {1, 0}));
