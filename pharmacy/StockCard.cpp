@@ -147,10 +147,18 @@ void StockCard::refuseLockedPackChange(const QString &code, qint64 storedPack, q
         throw CommandRefused(tr("Pieces in One Pack"), PackLockedText);
 }
 
-bool StockCard::companyExists(qint64 company)
+bool StockCard::lockCompany(qint64 company)
 {
     // Company 0 is "General Items" and needs no row.
-    return company == 0 || HasRowsWhere(m_db, u"Company"_s, u"ID"_s, u"ID = ?"_s, {company});
+    if (company == 0)
+        return true;
+    // Shared: items of one company are saved side by side, while a delete of the company
+    // (which locks it for itself) waits, and then finds them.
+    return m_db
+        .exec(u"SELECT ID FROM Company WHERE ID = ?"_s +
+                (m_db.dialect().isPostgres() ? u" FOR SHARE"_s : QString()),
+            {company})
+        .next();
 }
 
 StockCard::SaveResult StockCard::save(
@@ -158,12 +166,12 @@ StockCard::SaveResult StockCard::save(
 {
     require(Flag::RSav);
     const QString code = item.code.trimmed();
-    if (!companyExists(item.company))
-        throw CommandRefused(
-            tr("Company"), tr("There is no company %1. Nothing was saved.").arg(item.company));
     const qint64 pack = item.pack < 1 ? 1 : item.pack;
     SaveResult result;
     Transaction transaction(m_db);
+    if (!lockCompany(item.company))
+        throw CommandRefused(
+            tr("Company"), tr("There is no company %1. Nothing was saved.").arg(item.company));
     QSqlQuery stored =
         m_db.exec(u"SELECT SNO, CMP, CmpSNO, Pack, Name FROM Stock WHERE Code = ?"_s +
                 m_db.dialect().forUpdateClause(),
@@ -349,7 +357,7 @@ void StockCard::saveListRow(const ListEdit &loaded, const ListEdit &edited)
     const qint64 storedPack = packOrOne(stored.value(11));
     stored.finish();
     if (company) {
-        if (!companyExists(*company))
+        if (!lockCompany(*company))
             throw CommandRefused(
                 tr("Company"), tr("There is no company %1. Nothing was saved.").arg(*company));
         lockNumberSeries(m_db, u"Stock.CmpSNO"_s);

@@ -158,7 +158,9 @@ private:
         const QString &criteria, const QVariantList &values, ValueBasis basis);
     report::ReportData expiryRows(const QString &criteria, const QVariantList &values);
     void refuseLockedPackChange(const QString &code, qint64 storedPack, qint64 newPack);
-    bool companyExists(qint64 company);
+    // Inside the caller's transaction: whether the company has a row, which then stays until
+    // the transaction ends (a delete of it waits for this one).
+    bool lockCompany(qint64 company);
 
     Database &m_db;
 };
