@@ -1,5 +1,7 @@
 #include "PriceModel.h"
 
+#include <algorithm>
+
 namespace vireo::pharmacy {
 
 namespace {
@@ -8,6 +10,15 @@ namespace {
 Exact lessPercent(Decimal price, Decimal percent)
 {
     return Exact(price) * (Exact(100) - Exact(percent)) / Exact(100);
+}
+
+// Rounded once to `decimals` places (0 to 4), halves away from zero.
+Decimal roundedTo(const Exact &value, int decimals)
+{
+    qint64 step = 1;
+    for (int d = std::clamp(decimals, 0, 4); d < 4; ++d)
+        step *= 10;
+    return Decimal::fromUnits((value / Exact(step)).rounded().units() * step);
 }
 
 } // namespace
@@ -38,14 +49,22 @@ Exact packsOf(const QuantityPair &pair, qint64 pack)
     return Exact(piecesOf(pair, pack)) / Exact(pack);
 }
 
-Decimal proposedTradePrice(Decimal retail, Decimal companyDiscount)
+Decimal proposedTradePrice(Decimal retail, Decimal companyDiscount, int decimals)
 {
-    return lessPercent(retail, companyDiscount).rounded();
+    return roundedTo(lessPercent(retail, companyDiscount), decimals);
 }
 
-Decimal costAfterDiscount(Decimal tradePrice, Decimal extraDiscount)
+Decimal costAfterDiscount(Decimal tradePrice, Decimal extraDiscount, int decimals)
 {
-    return lessPercent(tradePrice, extraDiscount).rounded();
+    return roundedTo(lessPercent(tradePrice, extraDiscount), decimals);
+}
+
+std::optional<Decimal> proposedExtraDiscount(Decimal tradePrice, Decimal cost, int decimals)
+{
+    if (tradePrice == Decimal())
+        return std::nullopt;
+    return Decimal::fromInt(100) -
+        roundedTo(Exact(cost) * Exact(100) / Exact(tradePrice), decimals);
 }
 
 std::optional<Decimal> extraDiscountForCost(Decimal tradePrice, Decimal cost)

@@ -27,13 +27,18 @@ QuantityPair pairOf(qint64 pieces, qint64 pack);
 // The value of a pair in packs, exactly: qty + units / pack.
 Exact packsOf(const QuantityPair &pair, qint64 pack);
 
-// Retail × (1 − company discount / 100): the trade price the stock card proposes.
-Decimal proposedTradePrice(Decimal retail, Decimal companyDiscount);
-// Trade price × (1 − extra discount / 100): the cost of a pack.
-Decimal costAfterDiscount(Decimal tradePrice, Decimal extraDiscount);
+// Retail × (1 − company discount / 100): the trade price the stock card proposes, rounded once
+// to `decimals` places (0 to 4; the card shows three).
+Decimal proposedTradePrice(Decimal retail, Decimal companyDiscount, int decimals = 4);
+// Trade price × (1 − extra discount / 100): the cost of a pack, rounded once to `decimals`.
+Decimal costAfterDiscount(Decimal tradePrice, Decimal extraDiscount, int decimals = 4);
 // The extra discount that gives this cost: (trade price − cost) × 100 / trade price. No value
 // for a trade price of 0 (the discount is then left as it is).
 std::optional<Decimal> extraDiscountForCost(Decimal tradePrice, Decimal cost);
+// The extra discount the stock card proposes for a cost typed: 100 − cost × 100 / trade price,
+// the ratio rounded once to `decimals` places before the subtraction. No value for a trade
+// price of 0.
+std::optional<Decimal> proposedExtraDiscount(Decimal tradePrice, Decimal cost, int decimals = 3);
 // The margin on trade price: (trade price − cost) × 100 / trade price; 0 for a price of 0.
 Decimal marginOnTradePrice(Decimal tradePrice, Decimal cost);
 

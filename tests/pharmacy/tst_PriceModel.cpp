@@ -28,6 +28,8 @@ private slots:
     void roundsOnceAtTheEnd();
     void divisionByZeroAndOverflowThrow();
     void stockCardProposals();
+    void stockCardShowsProposalsRoundedOnce_data();
+    void stockCardShowsProposalsRoundedOnce();
     void lineValues_data();
     void lineValues();
     void pairs_data();
@@ -86,6 +88,41 @@ void tst_PriceModel::stockCardProposals()
     // A trade price of 0 leaves the discount as it is.
     QCOMPARE(extraDiscountForCost(Decimal(), d("97.2")), std::nullopt);
     QCOMPARE(marginOnTradePrice(Decimal(), d("5")), Decimal());
+}
+
+void tst_PriceModel::stockCardShowsProposalsRoundedOnce_data()
+{
+    QTest::addColumn<QString>("proposal");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("trade price 120 less 10 %") << u"tp"_s << u"120"_s << u"10"_s << u"108.000"_s;
+    QTest::newRow("cost 108 less 5 %") << u"cost"_s << u"108"_s << u"5"_s << u"102.600"_s;
+    QTest::newRow("extra discount for cost 97.2 of 108")
+        << u"extra"_s << u"108"_s << u"97.2"_s << u"10.000"_s;
+    // Halves at the fourth place are rounded from the exact value, not from four places.
+    QTest::newRow("trade price 2.4689 less 50 %: 1.23445")
+        << u"tp"_s << u"2.4689"_s << u"50"_s << u"1.234"_s;
+    QTest::newRow("cost 2.4689 less 50 %: 1.23445")
+        << u"cost"_s << u"2.4689"_s << u"50"_s << u"1.234"_s;
+    // The ratio 12.3455 is rounded to 12.346 before it is taken from 100.
+    QTest::newRow("extra discount for cost 12.3455 of 100")
+        << u"extra"_s << u"100"_s << u"12.3455"_s << u"87.654"_s;
+    QTest::newRow("extra discount for a trade price of 0")
+        << u"extra"_s << u"0"_s << u"5"_s << QString();
+}
+
+void tst_PriceModel::stockCardShowsProposalsRoundedOnce()
+{
+    QFETCH(QString, proposal);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const Decimal a = *Decimal::parse(first);
+    const Decimal b = *Decimal::parse(second);
+    const std::optional<Decimal> value = proposal == u"tp"_s ? proposedTradePrice(a, b, 3)
+        : proposal == u"cost"_s                              ? costAfterDiscount(a, b, 3)
+                                                             : proposedExtraDiscount(a, b, 3);
+    QTEST(value ? value->toString(3) : QString(), "shown");
 }
 
 void tst_PriceModel::lineValues_data()
