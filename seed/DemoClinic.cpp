@@ -309,9 +309,15 @@ void seedDemoPharmacy(Database &db, const QDate &today, int days, DemoSummary &s
         db.dialect().limitClause(3));
     while (stocked.next())
         nearExpiry << std::pair {stocked.value(0).toString(), stocked.value(1).toString()};
-    for (const auto &[code, batch] : std::as_const(nearExpiry))
+    // An expiry is a month, stored as its first day: the month twelve days from today.
+    const QDate soon = today.addDays(12);
+    const QDate month(soon.year(), soon.month(), 1);
+    for (const auto &[code, batch] : std::as_const(nearExpiry)) {
         db.exec(u"UPDATE BatchExpiry SET ExpDate = ? WHERE Code = ? AND Batch = ?"_s,
-            {today.addDays(12), code, batch});
+            {month, code, batch});
+        db.exec(u"UPDATE Purchase SET Expiry = ? WHERE Code = ? AND Batch = ?"_s,
+            {month.toString(u"MMM-yyyy"_s), code, batch});
+    }
     summary.items = size.items;
     summary.sales = int(pharmacy.sales());
 }

@@ -70,6 +70,15 @@ void tst_Seed::theDemoClinicUsesEveryLayoutKind()
                      {m_today.addDays(30)})
                  ->toInt(),
         3);
+    // Expiries are months, stored as their first days, and the purchase lines name the same.
+    QCOMPARE(count(u"SELECT COUNT(*) FROM BatchExpiry WHERE "_s +
+                 db().dialect().dayOf(u"ExpDate"_s) + u" <> 1"_s),
+        0);
+    QSqlQuery batches = db().exec(u"SELECT BatchExpiry.ExpDate, Purchase.Expiry FROM BatchExpiry "
+                                  "INNER JOIN Purchase ON Purchase.Code = BatchExpiry.Code AND "
+                                  "Purchase.Batch = BatchExpiry.Batch"_s);
+    while (batches.next())
+        QCOMPARE(batches.value(1).toString(), batches.value(0).toDate().toString(u"MMM-yyyy"_s));
     QCOMPARE(
         count(u"SELECT COUNT(*) FROM InvM WHERE PRNo NOT IN (SELECT PRNo FROM PHistory)"_s), 0);
     QVERIFY(!hasNoClinicData(db()));
