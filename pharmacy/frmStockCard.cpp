@@ -193,8 +193,9 @@ QWidget *frmStockCard::buildCardPage()
     });
     for (QWidget *next : {static_cast<QWidget *>(m_company), static_cast<QWidget *>(m_name),
              static_cast<QWidget *>(m_packing), static_cast<QWidget *>(m_retail),
-             static_cast<QWidget *>(m_salesTax), static_cast<QWidget *>(m_packPrice),
-             static_cast<QWidget *>(m_pack), static_cast<QWidget *>(m_companySearch)})
+             static_cast<QWidget *>(m_tradePrice), static_cast<QWidget *>(m_salesTax),
+             static_cast<QWidget *>(m_packPrice), static_cast<QWidget *>(m_pack),
+             static_cast<QWidget *>(m_companySearch)})
         installEnterMovesNext(next);
     connect(m_code, &QLineEdit::returnPressed, this, &frmStockCard::loadCode);
     connect(m_companyDiscount, &QLineEdit::returnPressed, this, [this] {
@@ -288,6 +289,12 @@ void frmStockCard::fillCompanyList(QComboBox *list, const QString &search, bool 
 void frmStockCard::applyRights()
 {
     const SectionRights &rights = currentUser().rights;
+    // Enter and Tab go down the card: the company search, the company, the code (Enter on the
+    // company goes there), and on to the pieces in one pack.
+    const QList<QWidget *> order {m_companySearch, m_company, m_code, m_name, m_packing, m_retail,
+        m_companyDiscount, m_tradePrice, m_extraDiscount, m_cost, m_salesTax, m_packPrice, m_pack};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
     m_save->setEnabled(rights.has(MedicineSection, Flag::RSav));
     m_numericSwitch->setEnabled(rights.has(MedicineSection, Flag::RSav));
     m_delete->setEnabled(rights.has(MedicineSection, Flag::Rdlt));
@@ -352,7 +359,7 @@ void frmStockCard::loadCode()
         StockCard card = logic();
         const auto item = card.load(code);
         if (!item) {
-            // A new item with this code.
+            // A new item with this code: the serials of a new item, the fields as typed.
             m_loadedCode.clear();
             m_pack->setReadOnly(false);
             return;
@@ -373,9 +380,9 @@ void frmStockCard::loadCode()
         m_pack->setReadOnly(card.packLocked(item->code));
         int index = m_company->findData(item->company, ItemKeyRole);
         if (index < 0) {
-            // Items of no listed company belong to "General Items".
-            m_company->addItem(
-                u"%1    %2"_s.arg(item->company).arg(tr("General Items")), item->company);
+            // A company without a name (0, or one no longer listed) shows as the general items;
+            // the item keeps its company number.
+            m_company->addItem(u"0    "_s + tr("General Items"), item->company);
             index = m_company->count() - 1;
         }
         m_company->setCurrentIndex(index);
@@ -401,12 +408,14 @@ std::optional<Decimal> frmStockCard::fieldValue(QLineEdit *edit, const QString &
 
 void frmStockCard::proposeTradePrice()
 {
-    const auto retail = Decimal::parse(m_retail->text().trimmed());
+    // An empty retail price is 0, as it is saved.
+    const auto retail =
+        Decimal::parse(m_retail->text().trimmed().isEmpty() ? u"0"_s : m_retail->text().trimmed());
     const auto discount = Decimal::parse(
         m_companyDiscount->text().trimmed().isEmpty() ? u"0"_s : m_companyDiscount->text());
     if (!retail || !discount)
         return;
-    m_tradePrice->setText(threeDecimals(proposedTradePrice(*retail, *discount)));
+    m_tradePrice->setText(threeDecimals(proposedTradePrice(*retail, *discount, 3)));
     const auto packPrice = Decimal::parse(m_packPrice->text().trimmed());
     if (!packPrice || *packPrice == Decimal())
         m_packPrice->setText(m_tradePrice->text());
@@ -418,7 +427,7 @@ void frmStockCard::proposeCost()
     const auto discount = Decimal::parse(
         m_extraDiscount->text().trimmed().isEmpty() ? u"0"_s : m_extraDiscount->text());
     if (tradePrice && discount)
-        m_cost->setText(threeDecimals(costAfterDiscount(*tradePrice, *discount)));
+        m_cost->setText(threeDecimals(costAfterDiscount(*tradePrice, *discount, 3)));
 }
 
 void frmStockCard::proposeExtraDiscount()
@@ -428,7 +437,7 @@ void frmStockCard::proposeExtraDiscount()
     if (!tradePrice || !cost)
         return;
     // A trade price of 0 gives no discount to work out: the one typed stays.
-    if (const auto discount = extraDiscountForCost(*tradePrice, *cost))
+    if (const auto discount = proposedExtraDiscount(*tradePrice, *cost, 3))
         m_extraDiscount->setText(threeDecimals(*discount));
 }
 
@@ -452,6 +461,14 @@ void frmStockCard::save()
     }
     if (m_tradePrice->text().trimmed().isEmpty()) {
         messages.show(Messages::Icon::Warning, tr("TP"), tr("Enter Trade Price please"));
+            const qint64 serial = card.nextSerial();
+            m_sno->setText(QString::number(serial));
+            m_lastCode->setText(card.lastCode(serial));
+            if (m_company->currentIndex() >= 0)
+                m_companySerial->setText(
+                    QString::number(card.nextCompanySerial(chosenKey(m_company))));
+            else
+                m_companySerial->clear();
         m_tradePrice->setFocus();
         return;
     }

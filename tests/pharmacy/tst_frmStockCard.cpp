@@ -35,6 +35,7 @@ private slots:
     void saveChecksInTheirOrder_data();
     void saveChecksInTheirOrder();
     void pricesAreProposedOnEnter();
+    void enterMovesDownTheCard();
     void aNewItemIsSavedAndListed();
     void anotherItemsCodeIsAskedAbout();
     void theCardLoadsAnItemAndLocksItsPack();
@@ -183,9 +184,40 @@ void tst_frmStockCard::pricesAreProposedOnEnter()
 }
 
 void tst_frmStockCard::aNewItemIsSavedAndListed()
+    // Rounded once from the exact value: 2.4689 less 50 % is 1.23445.
+    retail->setText(u"2.4689"_s);
+    companyDiscount->setText(u"50"_s);
+    QTest::keyClick(companyDiscount, Qt::Key_Return);
+    QCOMPARE(tradePrice->text(), u"1.234"_s);
+    // An empty retail price is 0.
+    retail->clear();
+    tradePrice->setText(u"9"_s);
+    QTest::keyClick(companyDiscount, Qt::Key_Return);
+    QCOMPARE(tradePrice->text(), u"0.000"_s);
 {
     db().exec(u"INSERT INTO Stock (Code, Name, CMP, CmpSNO) VALUES ('1041', 'Old', 1, 1)"_s);
     frmStockCard screen;
+void tst_frmStockCard::enterMovesDownTheCard()
+{
+    frmStockCard screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const auto focused = [&] {
+        return screen.focusWidget() ? screen.focusWidget()->objectName() : QString();
+    };
+    QTest::keyClick(get<QComboBox>(&screen, "cboCompany"), Qt::Key_Return);
+    QCOMPARE(focused(), u"txtCode"_s);
+    get<QLineEdit>(&screen, "txtRetail")->setText(u"120"_s);
+    auto *companyDiscount = get<QLineEdit>(&screen, "txtCDisc");
+    companyDiscount->setText(u"10"_s);
+    QTest::keyClick(companyDiscount, Qt::Key_Return);
+    QCOMPARE(focused(), u"txtTP"_s);
+    QTest::keyClick(get<QLineEdit>(&screen, "txtTP"), Qt::Key_Return);
+    QCOMPARE(focused(), u"txtDisc"_s);
+    QTest::keyClick(get<QLineEdit>(&screen, "txtPackPrice"), Qt::Key_Return);
+    QCOMPARE(focused(), u"txtPack"_s);
+}
+
     QCOMPARE(get<QLineEdit>(&screen, "txtSNo")->text(), u"2"_s);
     QCOMPARE(get<QLabel>(&screen, "lblLastCode")->text(), u"1041"_s);
     QCOMPARE(get<QLineEdit>(&screen, "txtCode")->text(), u"1042"_s);
@@ -264,6 +296,20 @@ void tst_frmStockCard::theCardLoadsAnItemAndLocksItsPack()
 
 void tst_frmStockCard::badInputInTheListIsRefused()
 {
+    // A code not found starts a new item: the serials of a new item, the fields as they were.
+    code->setText(u"NEW1"_s);
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(get<QLineEdit>(&screen, "txtSNo")->text(), u"3"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblLastCode")->text(), u"G1"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblCmpSNO")->text(), u"2"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtName")->text(), u"Gauze"_s);
+    // An item of a company that has no row any more shows as a general item, keeping its
+    // company.
+    db().exec(u"INSERT INTO Stock (Code, Name, CMP, CmpSNO) VALUES ('X1', 'Old Stock', 12, 1)"_s);
+    code->setText(u"X1"_s);
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(get<QComboBox>(&screen, "cboCompany")->currentText(), u"0    General Items"_s);
+    QCOMPARE(get<QComboBox>(&screen, "cboCompany")->currentData().toLongLong(), 12);
     db().exec(u"INSERT INTO Stock (Code, Name, CMP, Retail, Pack) VALUES "
               "('1', 'Alpha', 1, 120, 10), ('2', 'Beta', 1, 80, 10)"_s);
     frmStockCard screen;
