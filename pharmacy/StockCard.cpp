@@ -448,7 +448,6 @@ report::ReportData StockCard::stockRows(
 
 StockReport StockCard::allItemsReport()
 {
-    require(Flag::RRPt);
     return {tr("All Items"), stockRows(u"1 = 1"_s, {}, ValueBasis::Cost)};
 }
 
@@ -478,7 +477,6 @@ QString StockCard::quantityTestText(QuantityTest test)
 
 StockReport StockCard::stockReport(const StockReportChoice &choice)
 {
-    require(Flag::RRPt);
     QString criteria = u"1 = 1"_s;
     QVariantList values;
     QString title;
@@ -537,7 +535,6 @@ report::ReportData StockCard::expiryRows(const QString &criteria, const QVariant
 
 StockReport StockCard::expiryReport(qint64 company, const QString &companyName, const QDate &month)
 {
-    require(Flag::RRPt);
     // Batches are stored by the first day of their month: those before the picked month.
     const QDate limit(month.year(), month.month(), 1);
     QString criteria = u"ExpDate < ?"_s;

@@ -141,6 +141,8 @@ public:
     int alertDays();
     qint64 expiringCount(const QDate &upTo);
 
+    // The item list's "Report", the stock report page and the short-expiry report are open to
+    // every user of the screen; the minimum-quantity and order reports need "Report Invoices".
     StockReport allItemsReport();
     StockReport minimumQuantityReport();
     StockReport stockReport(const StockReportChoice &choice);

@@ -9,8 +9,10 @@
 #include "StatusLine.h"
 #include "report/ReportLauncher.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -18,11 +20,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -84,6 +89,80 @@ QLineEdit *field(QWidget *parent, const char *name)
     return edit;
 }
 
+// Enter in a cell of the item list keeps what was typed and moves on to the next column, as
+// Tab does.
+class EnterMovesOnDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+};
+
+// Enter on a cell that is not being edited moves to the next column (the first of the next
+// row after the last).
+class EnterMovesOnFilter : public QObject
+{
+public:
+    explicit EnterMovesOnFilter(QTableWidget *grid)
+        : QObject(grid)
+        , m_grid(grid)
+    { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // A cell being typed into has its editor; the delegate takes Enter there.
+        if (event->type() != QEvent::KeyPress || m_grid->indexWidget(m_grid->currentIndex()))
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        int row = m_grid->currentRow();
+        int column = m_grid->currentColumn() + 1;
+        if (column >= m_grid->columnCount()) {
+            column = 0;
+            ++row;
+        }
+        if (row >= 0 && row < m_grid->rowCount())
+            m_grid->setCurrentCell(row, column);
+        return true;
+    }
+
+private:
+    QTableWidget *m_grid;
+};
+
+// A cell that takes digits only.
+class DigitsOnlyDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), line));
+        return editor;
+    }
+};
+
 QString threeDecimals(Decimal value)
 {
     return value.toString(3);
@@ -115,17 +194,35 @@ frmStockCard::frmStockCard(QWidget *parent)
     m_tabs->addTab(buildExpiryPage(), tr("Expiry"));
     m_tabs->addTab(buildReportPage(), tr("Stock Report"));
     auto *exit = commandButton(this, u"cmdExit"_s, tr("E&xit"));
-    connect(exit, &QPushButton::clicked, this, &frmStockCard::closeRequested);
+    connect(exit, &QPushButton::clicked, this, [this] {
+        saveTypedRows();
+        emit closeRequested();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     auto *bottom = new QHBoxLayout;
+    // Below the pages: "Delete" takes the card's item on the card, else the list's row.
+    bottom->addWidget(m_delete);
     bottom->addStretch(1);
     bottom->addWidget(exit);
     layout->addLayout(bottom);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int page) {
+        saveTypedRows();
         if (page == 2)
             refreshMinimum();
     });
+    // A row typed into is written when the grid is left for another field, as when the user
+    // moves to another row.
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+            const auto inside = [](QWidget *widget, QWidget *grid) {
+                return widget && (widget == grid || grid->isAncestorOf(widget));
+            };
+            for (QTableWidget *grid : {m_list, m_minimum}) {
+                if (inside(from, grid) && !inside(to, grid))
+                    saveTypedRows();
+            }
+        });
 
     runCommand([this] {
         StockCard card = logic();
@@ -191,6 +288,12 @@ QWidget *frmStockCard::buildCardPage()
         if (cleaned != text)
             m_name->setText(cleaned);
     });
+    // Enter and Tab go down the card: the company search, the company, the code (Enter on the
+    // company goes there), and on to the pieces in one pack.
+    const QList<QWidget *> order {m_companySearch, m_company, m_code, m_name, m_packing, m_retail,
+        m_companyDiscount, m_tradePrice, m_extraDiscount, m_cost, m_salesTax, m_packPrice, m_pack};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
     for (QWidget *next : {static_cast<QWidget *>(m_company), static_cast<QWidget *>(m_name),
              static_cast<QWidget *>(m_packing), static_cast<QWidget *>(m_retail),
              static_cast<QWidget *>(m_tradePrice), static_cast<QWidget *>(m_salesTax),
@@ -257,7 +360,7 @@ QWidget *frmStockCard::buildCardPage()
     form->addRow(tr("Pack Sale Price:"), m_packPrice);
     form->addRow(tr("Pieces in One Pack:"), m_pack);
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {m_save, m_clear, m_delete, m_refresh})
+    for (QPushButton *b : {m_save, m_clear, m_refresh})
         buttons->addWidget(b);
     buttons->addStretch(1);
     auto *layout = new QVBoxLayout(page);
@@ -289,12 +392,6 @@ void frmStockCard::fillCompanyList(QComboBox *list, const QString &search, bool 
 void frmStockCard::applyRights()
 {
     const SectionRights &rights = currentUser().rights;
-    // Enter and Tab go down the card: the company search, the company, the code (Enter on the
-    // company goes there), and on to the pieces in one pack.
-    const QList<QWidget *> order {m_companySearch, m_company, m_code, m_name, m_packing, m_retail,
-        m_companyDiscount, m_tradePrice, m_extraDiscount, m_cost, m_salesTax, m_packPrice, m_pack};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order.at(i - 1), order.at(i));
     m_save->setEnabled(rights.has(MedicineSection, Flag::RSav));
     m_numericSwitch->setEnabled(rights.has(MedicineSection, Flag::RSav));
     m_delete->setEnabled(rights.has(MedicineSection, Flag::Rdlt));
@@ -303,9 +400,9 @@ void frmStockCard::applyRights()
     for (QWidget *w : {static_cast<QWidget *>(m_listSearch),
              static_cast<QWidget *>(m_listCompanySearch), static_cast<QWidget *>(m_listCompany)})
         w->setEnabled(reports);
+    // Typing edits a cell; a double click loads the row's item into the card.
     m_list->setEditTriggers(rights.has(MedicineSection, Flag::REDT)
-            ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                QAbstractItemView::AnyKeyPressed
+            ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
             : QAbstractItemView::NoEditTriggers);
     m_minimum->setEditTriggers(rights.has(MedicineSection, Flag::REDT)
             ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -362,6 +459,14 @@ void frmStockCard::loadCode()
             // A new item with this code: the serials of a new item, the fields as typed.
             m_loadedCode.clear();
             m_pack->setReadOnly(false);
+            const qint64 serial = card.nextSerial();
+            m_sno->setText(QString::number(serial));
+            m_lastCode->setText(card.lastCode(serial));
+            if (m_company->currentIndex() >= 0)
+                m_companySerial->setText(
+                    QString::number(card.nextCompanySerial(chosenKey(m_company))));
+            else
+                m_companySerial->clear();
             return;
         }
         m_loadedCode = item->code;
@@ -461,14 +566,6 @@ void frmStockCard::save()
     }
     if (m_tradePrice->text().trimmed().isEmpty()) {
         messages.show(Messages::Icon::Warning, tr("TP"), tr("Enter Trade Price please"));
-            const qint64 serial = card.nextSerial();
-            m_sno->setText(QString::number(serial));
-            m_lastCode->setText(card.lastCode(serial));
-            if (m_company->currentIndex() >= 0)
-                m_companySerial->setText(
-                    QString::number(card.nextCompanySerial(chosenKey(m_company))));
-            else
-                m_companySerial->clear();
         m_tradePrice->setFocus();
         return;
     }
@@ -597,12 +694,11 @@ QWidget *frmStockCard::buildListPage()
             if (previousRow >= 0 && previousRow != row && previousRow == m_editedRow)
                 listRowLeft(previousRow);
         });
-    connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (!listColumnEditable(column) ||
-            m_list->editTriggers() == QAbstractItemView::NoEditTriggers)
-            loadListRow(row);
-    });
+    connect(m_list, &QTableWidget::cellDoubleClicked, this, &frmStockCard::loadListRow);
+    m_list->setItemDelegate(new EnterMovesOnDelegate(m_list));
+    m_list->installEventFilter(new EnterMovesOnFilter(m_list));
     connect(report, &QPushButton::clicked, this, [this] {
+        saveTypedRows();
         runCommand([this] { printReport(u"rptStock"_s, logic().allItemsReport(), u"lblTitle"_s); });
     });
 
@@ -624,10 +720,39 @@ QWidget *frmStockCard::buildListPage()
     return page;
 }
 
+void frmStockCard::saveTypedRows()
+{
+    if (m_filling)
+        return;
+    if (m_editedRow >= 0)
+        listRowLeft(m_editedRow);
+    if (m_minimumEditedRow >= 0)
+        minimumRowLeft(m_minimumEditedRow);
+}
+
+frmStockCard::~frmStockCard()
+{
+    // The widgets go after this part of the object: what they signal then (focus leaving a
+    // grid, an open cell committed, the alert days left) is no command of the user's.
+    disconnect(m_focusWatch);
+    for (QObject *sender :
+        std::initializer_list<QObject *> {m_list, m_minimum, m_tabs, m_alertDays})
+        disconnect(sender, nullptr, this, nullptr);
+}
+
+void frmStockCard::closeEvent(QCloseEvent *event)
+{
+    saveTypedRows();
+    QWidget::closeEvent(event);
+}
+
 void frmStockCard::refreshList()
 {
     if (m_filling)
         return;
+    // A row typed into is written before the list is filled again.
+    if (m_editedRow >= 0)
+        listRowLeft(m_editedRow);
     runCommand([this] {
         const report::ReportData items = logic().itemList(m_listSearch->text(),
             m_listCompany->currentIndex() <= 0 ? AllCompanies : chosenKey(m_listCompany));
@@ -729,6 +854,7 @@ QWidget *frmStockCard::buildMinimumPage()
     m_minimumCompany->setObjectName(u"cboMinCompany"_s);
     m_minimum = new QTableWidget(page);
     m_minimum->setObjectName(u"grdMinimum"_s);
+    m_minimum->setItemDelegateForColumn(3, new DigitsOnlyDelegate(m_minimum));
     auto *minReport = commandButton(page, u"cmdMinReport"_s, tr("Min Qty Report"));
     auto *order = commandButton(page, u"cmdOrder"_s, tr("Order to Company"));
     const bool reports = currentUser().rights.has(MedicineSection, Flag::RRPt);
@@ -746,10 +872,12 @@ QWidget *frmStockCard::buildMinimumPage()
                 minimumRowLeft(previousRow);
         });
     connect(minReport, &QPushButton::clicked, this, [this] {
+        saveTypedRows();
         runCommand(
             [this] { printReport(u"rptStock"_s, logic().minimumQuantityReport(), u"lblTitle"_s); });
     });
     connect(order, &QPushButton::clicked, this, [this] {
+        saveTypedRows();
         if (m_minimumCompany->currentIndex() < 0)
             return;
         runCommand([this] {
@@ -779,6 +907,8 @@ void frmStockCard::refreshMinimum()
 {
     if (m_filling)
         return;
+    if (m_minimumEditedRow >= 0)
+        minimumRowLeft(m_minimumEditedRow);
     runCommand([this] {
         const report::ReportData items =
             logic().minimumList(m_minimumSearch->text(), chosenKey(m_minimumCompany));
@@ -830,7 +960,6 @@ QWidget *frmStockCard::buildExpiryPage()
     m_expiryMonth->setObjectName(u"dtpExpiryUpto"_s);
     m_expiryMonth->setDisplayFormat(u"MMM-yyyy"_s);
     auto *show = commandButton(page, u"cmdExpiryReport"_s, tr("Show Expiry Report"));
-    show->setEnabled(currentUser().rights.has(MedicineSection, Flag::RRPt));
     m_alertDays = new QSpinBox(page);
     m_alertDays->setObjectName(u"spnAlertDays"_s);
     m_alertDays->setRange(0, 999);
@@ -914,7 +1043,6 @@ QWidget *frmStockCard::buildReportPage()
     m_basisRetail->setObjectName(u"optRetail"_s);
     m_basisRetail->setChecked(true);
     auto *report = commandButton(page, u"cmdStockReport"_s, tr("Report"));
-    report->setEnabled(currentUser().rights.has(MedicineSection, Flag::RRPt));
     connect(m_reportSearch, &QLineEdit::textChanged, this,
         [this](const QString &text) { fillCompanyList(m_reportCompany, text, false); });
     connect(report, &QPushButton::clicked, this, [this] {

@@ -26,6 +26,7 @@ class frmStockCard : public QWidget
 
 public:
     explicit frmStockCard(QWidget *parent = nullptr);
+    ~frmStockCard() override;
 
     void clearCard();
     // Loads the item of the code typed (Enter in "Item Code:"); an unknown code starts a new
@@ -37,7 +38,13 @@ signals:
     // The alert days changed: the batches about to expire, for the main window's blink.
     void expiryCountChanged(qint64 count);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Writes a row of the item list or of the minimum quantities that was typed into and not
+    // yet left.
+    void saveTypedRows();
     QWidget *buildCardPage();
     QWidget *buildListPage();
     QWidget *buildMinimumPage();
@@ -65,6 +72,7 @@ private:
 
     pharmacy::StockCard logic();
 
+    QMetaObject::Connection m_focusWatch;
     QTabWidget *m_tabs;
     // Item card
     QLineEdit *m_sno;

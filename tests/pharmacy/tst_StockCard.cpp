@@ -596,7 +596,8 @@ void tst_StockCard::commandsCheckTheirRights()
                 {sno, u"X"_s, u"1"_s, u"1"_s, u"0"_s, u"1"_s, u"0"_s, u"0"_s, u"1"_s, u"0"_s,
                     u"10"_s});
         },
-        [&] { card().allItemsReport(); },
+        [&] { card().minimumQuantityReport(); },
+        [&] { card().orderReport(1, u"1      Abbott"_s); },
         [&] { card().setNumericSwitch(true); },
     };
     for (const auto &command : commands) {
@@ -609,6 +610,10 @@ void tst_StockCard::commandsCheckTheirRights()
     }
     QCOMPARE(itemRow(u"1"_s), QStringList {u"Syrup|120|100|1|1|10|0|0|0"_s});
     QCOMPARE(CountRecords(db(), u"Stock"_s, {}), 1);
+    // The stock, stock-report-page and short-expiry reports need no right of their own.
+    QCOMPARE(card().allItemsReport().data.rows.size(), 1);
+    QCOMPARE(card().stockReport({}).data.rows.size(), 1);
+    QCOMPARE(card().expiryReport(AllCompanies, u"All"_s, QDate(2027, 1, 1)).data.rows.size(), 0);
 }
 
 void tst_StockCard::goldenReports()

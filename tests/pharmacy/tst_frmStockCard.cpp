@@ -41,6 +41,10 @@ private slots:
     void theCardLoadsAnItemAndLocksItsPack();
     void badInputInTheListIsRefused();
     void aListRowChangedElsewhereIsRefusedAndTheListFilledAgain();
+    void aTypedRowIsWrittenWhenTheGridIsLeftAnyWay();
+    void theItemListMovesOnWithEnterAndLoadsOnDoubleClick();
+    void minimumQuantitiesTakeDigitsOnly();
+    void deleteFromTheListTakesTheHighlightedRow();
     void deleteAsksAndRefusesAnItemInUse();
     void alertDaysReportTheBatchesAboutToExpire();
     void listFiltersByNameAndCompany();
@@ -180,10 +184,6 @@ void tst_frmStockCard::pricesAreProposedOnEnter()
     cost->setText(u"50"_s);
     QTest::keyClick(cost, Qt::Key_Return);
     QCOMPARE(extraDiscount->text(), u"10.000"_s);
-    QVERIFY(m_messages->shown.isEmpty());
-}
-
-void tst_frmStockCard::aNewItemIsSavedAndListed()
     // Rounded once from the exact value: 2.4689 less 50 % is 1.23445.
     retail->setText(u"2.4689"_s);
     companyDiscount->setText(u"50"_s);
@@ -194,9 +194,9 @@ void tst_frmStockCard::aNewItemIsSavedAndListed()
     tradePrice->setText(u"9"_s);
     QTest::keyClick(companyDiscount, Qt::Key_Return);
     QCOMPARE(tradePrice->text(), u"0.000"_s);
-{
-    db().exec(u"INSERT INTO Stock (Code, Name, CMP, CmpSNO) VALUES ('1041', 'Old', 1, 1)"_s);
-    frmStockCard screen;
+    QVERIFY(m_messages->shown.isEmpty());
+}
+
 void tst_frmStockCard::enterMovesDownTheCard()
 {
     frmStockCard screen;
@@ -218,6 +218,10 @@ void tst_frmStockCard::enterMovesDownTheCard()
     QCOMPARE(focused(), u"txtPack"_s);
 }
 
+void tst_frmStockCard::aNewItemIsSavedAndListed()
+{
+    db().exec(u"INSERT INTO Stock (Code, Name, CMP, CmpSNO) VALUES ('1041', 'Old', 1, 1)"_s);
+    frmStockCard screen;
     QCOMPARE(get<QLineEdit>(&screen, "txtSNo")->text(), u"2"_s);
     QCOMPARE(get<QLabel>(&screen, "lblLastCode")->text(), u"1041"_s);
     QCOMPARE(get<QLineEdit>(&screen, "txtCode")->text(), u"1042"_s);
@@ -292,10 +296,6 @@ void tst_frmStockCard::theCardLoadsAnItemAndLocksItsPack()
     QTest::keyClick(code, Qt::Key_Return);
     QCOMPARE(get<QComboBox>(&screen, "cboCompany")->currentText(), u"0    General Items"_s);
     QVERIFY(!get<QLineEdit>(&screen, "txtPack")->isReadOnly());
-}
-
-void tst_frmStockCard::badInputInTheListIsRefused()
-{
     // A code not found starts a new item: the serials of a new item, the fields as they were.
     code->setText(u"NEW1"_s);
     QTest::keyClick(code, Qt::Key_Return);
@@ -310,6 +310,10 @@ void tst_frmStockCard::badInputInTheListIsRefused()
     QTest::keyClick(code, Qt::Key_Return);
     QCOMPARE(get<QComboBox>(&screen, "cboCompany")->currentText(), u"0    General Items"_s);
     QCOMPARE(get<QComboBox>(&screen, "cboCompany")->currentData().toLongLong(), 12);
+}
+
+void tst_frmStockCard::badInputInTheListIsRefused()
+{
     db().exec(u"INSERT INTO Stock (Code, Name, CMP, Retail, Pack) VALUES "
               "('1', 'Alpha', 1, 120, 10), ('2', 'Beta', 1, 80, 10)"_s);
     frmStockCard screen;
@@ -366,6 +370,116 @@ void tst_frmStockCard::aListRowChangedElsewhereIsRefusedAndTheListFilledAgain()
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(queryRows(db(), u"SELECT Qty, OpQty FROM Stock WHERE Code = '1'"_s),
         QStringList {u"8|8"_s}); // no movements: all of it opening stock
+}
+
+void tst_frmStockCard::aTypedRowIsWrittenWhenTheGridIsLeftAnyWay()
+{
+    db().exec(u"INSERT INTO Stock (Code, Name, CMP, Retail, Pack) VALUES "
+              "('1', 'Alpha', 1, 120, 10), ('2', 'Beta', 1, 80, 10)"_s);
+    const auto retail = [this] {
+        return moneyOrZero(db().scalar(u"SELECT Retail FROM Stock WHERE Code = '1'"_s).value())
+            .toShortString();
+    };
+    frmStockCard screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QSignalSpy closing(&screen, &frmStockCard::closeRequested);
+    auto *grid = get<QTableWidget>(&screen, "grdItems");
+    auto *tabs = get<QTabWidget>(&screen, "tabStock");
+    // Each time the cell is typed into and the row stays current (Enter closes the cell).
+    const auto typeRetail = [&](const QString &text) {
+        tabs->setCurrentIndex(1);
+        grid->setCurrentCell(0, 3);
+        grid->item(0, 3)->setText(text);
+    };
+    typeRetail(u"130"_s);
+    get<QLineEdit>(&screen, "txtListSearch")->setText(u"a"_s); // the list is filled again
+    QCOMPARE(retail(), u"130"_s);
+    QCOMPARE(grid->item(0, 3)->text(), u"130"_s);
+    typeRetail(u"131"_s);
+    tabs->setCurrentIndex(3);
+    QCOMPARE(retail(), u"131"_s);
+    typeRetail(u"132"_s);
+    click(&screen, "cmdExit");
+    QCOMPARE(retail(), u"132"_s);
+    QCOMPARE(closing.size(), 1);
+    // A minimum quantity typed into the last row, then the screen closed.
+    tabs->setCurrentIndex(2);
+    auto *minimum = get<QTableWidget>(&screen, "grdMinimum");
+    QCOMPARE(minimum->rowCount(), 2);
+    minimum->setCurrentCell(1, 3);
+    minimum->item(1, 3)->setText(u"4"_s);
+    screen.close();
+    QCOMPARE(queryRows(db(), u"SELECT Code, MinQty FROM Stock ORDER BY Code"_s),
+        (QStringList {u"1|0"_s, u"2|4"_s}));
+    QVERIFY(m_messages->shown.isEmpty());
+}
+
+void tst_frmStockCard::theItemListMovesOnWithEnterAndLoadsOnDoubleClick()
+{
+    db().exec(u"INSERT INTO Stock (Code, Name, CMP, Retail, Cost, Pack) VALUES "
+              "('1', 'Alpha', 1, 120, 100, 10), ('2', 'Beta', 1, 80, 70, 10)"_s);
+    frmStockCard screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *tabs = get<QTabWidget>(&screen, "tabStock");
+    tabs->setCurrentIndex(1);
+    auto *grid = get<QTableWidget>(&screen, "grdItems");
+    grid->setCurrentCell(0, 2);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(grid->currentColumn(), 3);
+    // Enter in a cell being typed into keeps the text and moves on.
+    grid->editItem(grid->item(0, 3));
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->model()->index(0, 3)));
+    QVERIFY(editor);
+    editor->setText(u"130"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(grid->item(0, 3)->text(), u"130"_s);
+    QCOMPARE(grid->currentRow(), 0);
+    QCOMPARE(grid->currentColumn(), 4);
+    // A double click on any cell, one that takes typing too, loads the item into the card;
+    // the row typed into is written on the way.
+    emit grid->cellDoubleClicked(1, 2);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(get<QLineEdit>(&screen, "txtName")->text(), u"Beta"_s);
+    QCOMPARE(moneyOrZero(db().scalar(u"SELECT Retail FROM Stock WHERE Code = '1'"_s).value())
+                 .toShortString(),
+        u"130"_s);
+    QVERIFY(m_messages->shown.isEmpty());
+}
+
+void tst_frmStockCard::minimumQuantitiesTakeDigitsOnly()
+{
+    db().exec(u"INSERT INTO Stock (Code, Name, CMP) VALUES ('1', 'Alpha', 1)"_s);
+    frmStockCard screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    get<QTabWidget>(&screen, "tabStock")->setCurrentIndex(2);
+    auto *minimum = get<QTableWidget>(&screen, "grdMinimum");
+    QCOMPARE(minimum->rowCount(), 1);
+    minimum->editItem(minimum->item(0, 3));
+    auto *editor = qobject_cast<QLineEdit *>(minimum->indexWidget(minimum->model()->index(0, 3)));
+    QVERIFY(editor);
+    editor->clear();
+    QTest::keyClicks(editor, u"1a-2.5"_s);
+    QCOMPARE(editor->text(), u"125"_s);
+}
+
+void tst_frmStockCard::deleteFromTheListTakesTheHighlightedRow()
+{
+    db().exec(u"INSERT INTO Stock (Code, Name, CMP) VALUES ('1', 'Alpha', 1), ('2', 'Beta', 1)"_s);
+    frmStockCard screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    get<QTabWidget>(&screen, "tabStock")->setCurrentIndex(1);
+    QVERIFY(get<QPushButton>(&screen, "cmdDelete")->isVisible());
+    get<QTableWidget>(&screen, "grdItems")->setCurrentCell(1, 1);
+    m_messages->answers = {Messages::Answer::Yes};
+    click(&screen, "cmdDelete");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].text, u"Are you sure to delete the selected Item?"_s);
+    QCOMPARE(queryRows(db(), u"SELECT Code FROM Stock"_s), QStringList {u"1"_s});
+    QCOMPARE(get<QLabel>(&screen, "lblFilteredCount")->text(), u"Filtered Items : 1"_s);
 }
 
 void tst_frmStockCard::deleteAsksAndRefusesAnItemInUse()
