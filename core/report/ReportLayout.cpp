@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace vireo::report {
@@ -159,6 +161,7 @@ private:
         m_pageStart = m_rowsPlaced;
         if (first)
             place(m_def.reportHeader, Scope {&m_data, {}, -1}, false);
+        m_reportHeaderHeight = m_y - m_def.page.marginTop;
         place(m_def.pageHeader, Scope {&m_data, {}, -1}, false);
         m_bodyTop = m_y;
     }
@@ -174,9 +177,12 @@ private:
     }
 
     // A band as it prints for the row being printed: its items, placed from the band's top, and
-    // its height. A text item that may grow and needs more lines than its box holds gets a
-    // taller box, and the band grows by as much as the tallest of them; the other items keep
-    // their places from the band's top.
+    // its height. A text that shrinks to fit takes the largest size, down to the smallest, at
+    // which it fits its box. A text item that may grow and needs more lines than its box holds
+    // (a shrinking one: even at the smallest size) gets a taller box; the items lying wholly
+    // below it, in the columns it spans, move down by as much, and so do the items below
+    // those. The band grows by as much as its lowest item moved down. Items beside a grown
+    // text keep their places.
     struct Growing
     {
         qsizetype item; // in `Filled::items`
@@ -185,7 +191,9 @@ private:
     struct Filled
     {
         QList<LaidItem> items;
+        QList<QRectF> designed; // each item's box as the band's definition places it
         std::vector<Growing> growing;
+        double bandHeight = 0; // as defined
         double height = 0;
     };
     // The lines of a grown text still to print, on the pages after its band's.
@@ -196,10 +204,14 @@ private:
         QStringList lines;
     };
 
+    // The size a text that shrinks to fit goes down to, no further.
+    static constexpr double SmallestPoints = 5.0;
+    static constexpr double Tolerance = 1e-6;
+
     Filled fill(const Band &band, const Scope &scope, bool mayGrow)
     {
         Filled filled;
-        double growth = 0;
+        filled.bandHeight = band.height;
         for (const ReportItem &item : band.items) {
             if (!item.name.isEmpty() && m_context.hidden.contains(item.name))
                 continue;
@@ -212,27 +224,120 @@ private:
             laid.bold = item.bold;
             laid.italic = item.italic;
             laid.lineWidth = item.lineWidth;
-            laid.shrinkToFit = item.shrinkToFit;
+            laid.shrinkToFit = item.shrinkToFit && isText(item.kind);
             laid.text = textOf(item, scope);
             if (item.kind == ItemKind::Picture) {
                 laid.picture = m_context.pictures.value(item.name);
                 if (laid.picture.isNull())
                     continue;
             }
-            if (mayGrow && item.canGrow && isText(item.kind) && !laid.text.isEmpty()) {
-                TextBox box(item.fontSize, item.bold, item.italic, item.align, item.rect.width(),
-                    item.rect.height());
+            if (isText(item.kind) && !laid.text.isEmpty() &&
+                (laid.shrinkToFit || (mayGrow && item.canGrow))) {
+                TextBox box = fitted(item, laid);
                 const double needed = box.neededHeightMm(laid.text);
-                if (needed > item.rect.height()) {
-                    laid.rect.setHeight(needed);
-                    growth = std::max(growth, needed - item.rect.height());
-                    filled.growing.push_back({filled.items.size(), std::move(box)});
+                if (needed > item.rect.height() + Tolerance) {
+                    if (mayGrow && item.canGrow) {
+                        laid.rect.setHeight(needed);
+                        filled.growing.push_back({filled.items.size(), box});
+                    } else {
+                        cutToHeight(laid, box, item.rect.height());
+                    }
                 }
             }
             filled.items.append(laid);
+            filled.designed.append(laid.rect);
+            filled.designed.last().setHeight(item.rect.height());
         }
-        filled.height = band.height + growth;
+        arrange(filled);
         return filled;
+    }
+
+    // The box a text is measured in: for a text that shrinks to fit, at the largest size, in
+    // half points from its own down to the smallest, at which it fits; that size is the item's.
+    static TextBox fitted(const ReportItem &item, LaidItem &laid)
+    {
+        const auto boxAt = [&item](double points) {
+            return TextBox(
+                points, item.bold, item.italic, item.align, item.rect.width(), item.rect.height());
+        };
+        double points = item.fontSize;
+        TextBox box = boxAt(points);
+        while (laid.shrinkToFit && points > SmallestPoints &&
+            box.neededHeightMm(laid.text) > item.rect.height() + Tolerance) {
+            points = std::max(SmallestPoints, points - 0.5);
+            box = boxAt(points);
+        }
+        laid.fontSize = points;
+        return box;
+    }
+
+    // A text that cannot have all the room it needs: the lines that fit in `heightMm`, the
+    // last one ending in "…" so that the paper shows that more was there. The item's text is
+    // what prints, so the PDF's text holds no more than the paper shows.
+    static void cutToHeight(LaidItem &item, const TextBox &box, double heightMm)
+    {
+        const QStringList lines = box.lines(item.text);
+        const qsizetype fitting = box.linesFitting(lines, heightMm);
+        if (fitting >= lines.size())
+            return;
+        const QString ellipsis = u"\u2026"_s;
+        QString last = lines[fitting - 1];
+        // Words come off the end of the last line until the mark fits on it.
+        while (!last.isEmpty() && box.lines(last + ellipsis).size() > 1) {
+            const qsizetype blank = last.lastIndexOf(u' ');
+            last = blank > 0 ? last.left(blank) : last.chopped(1);
+        }
+        QStringList shown = lines.mid(0, fitting - 1);
+        shown << last + ellipsis;
+        item.text = shown.join(u'\n');
+        item.rect.setHeight(std::min(item.rect.height(), heightMm));
+    }
+
+    static bool spanTheSameColumns(const QRectF &a, const QRectF &b)
+    {
+        const double left = std::max(a.left(), b.left());
+        const double right = std::min(a.right(), b.right());
+        // A vertical line has no width: it lies in a column when it runs inside it.
+        return left < right - Tolerance ||
+            (a.width() < Tolerance && a.left() > b.left() && a.left() < b.right()) ||
+            (b.width() < Tolerance && b.left() > a.left() && b.left() < a.right());
+    }
+
+    // Places the items of a filled band from their defined places, their heights as laid:
+    // an item moves down by as much as the items above it in its columns grew or moved.
+    static void arrange(Filled &filled)
+    {
+        filled.height = filled.bandHeight;
+        if (filled.growing.empty())
+            return; // nothing grew: every item stays where it is defined
+        const qsizetype count = filled.items.size();
+        QList<qsizetype> order;
+        for (qsizetype i = 0; i < count; ++i)
+            order << i;
+        std::stable_sort(order.begin(), order.end(), [&filled](qsizetype a, qsizetype b) {
+            const QRectF &ra = filled.designed[a];
+            const QRectF &rb = filled.designed[b];
+            return ra.top() < rb.top() || (ra.top() == rb.top() && ra.bottom() < rb.bottom());
+        });
+        // How far each item's bottom went down: its move and its own growth.
+        QList<double> lowered(count, 0);
+        double deepest = 0;
+        for (qsizetype k = 0; k < count; ++k) {
+            const qsizetype i = order[k];
+            const QRectF &designed = filled.designed[i];
+            double shift = 0;
+            for (qsizetype above = 0; above < k; ++above) {
+                const qsizetype j = order[above];
+                if (lowered[j] > 0 && filled.designed[j].bottom() <= designed.top() + Tolerance &&
+                    spanTheSameColumns(designed, filled.designed[j]))
+                    shift = std::max(shift, lowered[j]);
+            }
+            LaidItem &item = filled.items[i];
+            item.rect.moveTop(designed.top() + shift);
+            lowered[i] = shift + std::max(0.0, item.rect.height() - designed.height());
+            deepest = std::max(deepest, lowered[i]);
+        }
+        filled.height = filled.bandHeight + deepest;
     }
 
     static bool isText(ItemKind kind)
@@ -262,6 +367,8 @@ private:
             return filled;
         };
         Filled filled = filledBand();
+        if (!mayBreak)
+            keepToHalfTheBody(filled);
         if (mayBreak && (m_breakPending || (m_y + filled.height > m_limit && roomOnNewPage()))) {
             m_breakPending = false;
             finishPage(scope);
@@ -269,49 +376,87 @@ private:
             filled = filledBand(); // with the new page's number and page sums
         }
         std::vector<Rest> rests;
+        QList<LaidItem> carried;
         if (mayBreak && m_y + filled.height > m_limit)
-            rests = cutToPage(filled);
+            rests = cutToPage(filled, carried);
         put(filled);
         if (detail)
             ++m_rowsPlaced;
         if (!rests.empty())
-            placeRests(std::move(rests), scope);
+            placeRests(std::move(rests), std::move(carried), scope);
+    }
+
+    // A heading band (report or page header) cannot go on over pages: its grown texts end
+    // where it would take more than half of the room left for the page's body, cut with a
+    // mark there, so that every page keeps room for its rows.
+    void keepToHalfTheBody(Filled &filled)
+    {
+        if (m_def.page.isRoll() || filled.growing.empty())
+            return;
+        const double most = std::max(filled.bandHeight, (m_limit - m_y) / 2);
+        for (auto growing = filled.growing.rbegin();
+             growing != filled.growing.rend() && filled.height > most + Tolerance; ++growing) {
+            LaidItem &item = filled.items[growing->item];
+            const QRectF &designed = filled.designed[growing->item];
+            const double height =
+                std::max(designed.height(), item.rect.height() - (filled.height - most));
+            cutToHeight(item, growing->box, height);
+            item.rect.setHeight(
+                std::max(designed.height(), growing->box.neededHeightMm(item.text)));
+            arrange(filled);
+        }
     }
 
     // True when a new page would give a band more room than is left on this one: this page
     // has rows already, or a report header that later pages do not have.
     bool roomOnNewPage() const
     {
-        constexpr double tolerance = 1e-6;
-        return m_y > m_bodyTop + tolerance ||
-            m_bodyTop > m_def.page.marginTop + m_def.pageHeader.height + tolerance;
+        return m_y > m_bodyTop + Tolerance || m_reportHeaderHeight > Tolerance;
     }
 
     // A band taller than the room left on a page that has nothing else to give: the grown texts
     // are split between whole lines. The lines that fit stay in the band on this page, the band
-    // takes the rest of the page, and the returned lines follow on the next pages.
-    std::vector<Rest> cutToPage(Filled &filled)
+    // takes the rest of the page, and the returned lines follow on the next pages. Items that
+    // the grown texts pushed past the page (`carried`) follow the texts' last lines.
+    std::vector<Rest> cutToPage(Filled &filled, QList<LaidItem> &carried)
     {
         std::vector<Rest> rests;
         const double room = m_limit - m_y;
-        for (Growing &growing : filled.growing) {
-            LaidItem &item = filled.items[growing.item];
-            QStringList lines = growing.box.lines(item.text);
-            const qsizetype fitting = growing.box.linesFitting(lines, room - item.rect.top());
+        std::vector<Growing> growing = filled.growing;
+        std::stable_sort(
+            growing.begin(), growing.end(), [&filled](const Growing &a, const Growing &b) {
+                return filled.items[a.item].rect.top() < filled.items[b.item].rect.top();
+            });
+        for (Growing &grown : growing) {
+            LaidItem &item = filled.items[grown.item];
+            QStringList lines = grown.box.lines(item.text);
+            const qsizetype fitting = grown.box.linesFitting(lines, room - item.rect.top());
             if (fitting >= lines.size())
                 continue;
             item.text = lines.mid(0, fitting).join(u'\n');
-            item.rect.setHeight(growing.box.neededHeightMm(item.text));
-            rests.push_back({item, growing.box, lines.mid(fitting)});
+            item.rect.setHeight(grown.box.neededHeightMm(item.text));
+            rests.push_back({item, grown.box, lines.mid(fitting)});
+            arrange(filled); // the items under it move up with its last line on this page
         }
-        if (!rests.empty())
-            filled.height = std::max(room, 0.0);
+        if (rests.empty())
+            return rests;
+        filled.height = std::max(room, 0.0);
+        const double lowest = rests.front().item.rect.top();
+        QList<LaidItem> kept;
+        for (const LaidItem &item : std::as_const(filled.items)) {
+            if (item.rect.bottom() > room + Tolerance && item.rect.top() > lowest + Tolerance)
+                carried << item;
+            else
+                kept << item;
+        }
+        filled.items = kept;
         return rests;
     }
 
     // The lines of grown texts that did not fit on their band's page, page after page, each
-    // text in its own column at the top of the page's body.
-    void placeRests(std::vector<Rest> rests, const Scope &scope)
+    // text in its own column at the top of the page's body; then the band's items that were
+    // under them, as they stood to one another.
+    void placeRests(std::vector<Rest> rests, QList<LaidItem> carried, const Scope &scope)
     {
         while (!rests.empty()) {
             finishPage(scope);
@@ -331,6 +476,22 @@ private:
             std::erase_if(rests, [](const Rest &rest) { return rest.lines.isEmpty(); });
             put(filled);
         }
+        if (carried.isEmpty())
+            return;
+        Filled under;
+        double top = std::numeric_limits<double>::max();
+        for (const LaidItem &item : std::as_const(carried))
+            top = std::min(top, item.rect.top());
+        for (LaidItem item : std::as_const(carried)) {
+            item.rect.translate(0, -top);
+            under.height = std::max(under.height, item.rect.bottom());
+            under.items << item;
+        }
+        if (m_y + under.height > m_limit && roomOnNewPage()) {
+            finishPage(scope);
+            newPage(false);
+        }
+        put(under);
     }
 
     QString textOf(const ReportItem &item, const Scope &scope) const
@@ -417,6 +578,7 @@ private:
     double m_y = 0;
     double m_limit = 0;
     double m_bodyTop = 0; // where a page's body starts, below its headers
+    double m_reportHeaderHeight = 0; // the report header's room on this page
     int m_rowsPlaced = 0;
     int m_pageStart = 0;
     bool m_breakPending = false;
@@ -480,6 +642,8 @@ QString ReportLayout::dump() const
                 out += u" %1x%2px"_s.arg(item.picture.width()).arg(item.picture.height());
             else if (item.kind != ItemKind::Line && item.kind != ItemKind::Box)
                 out += u" \""_s + QString(item.text).replace(u'\n', u"\\n"_s) + u'"';
+            if (item.shrinkToFit) // the size the text was fitted at
+                out += u" %1pt"_s.arg(item.fontSize, 0, 'f', 1);
             out += u'\n';
         }
     }

@@ -30,7 +30,7 @@ struct LaidItem
     bool bold = false;
     bool italic = false;
     double lineWidth = 0.3;
-    bool shrinkToFit = false; // wrapped in its box, the font made smaller until it fits
+    bool shrinkToFit = false; // wrapped in its box at `fontSize`, made smaller to fit it
     QImage picture;
 };
 

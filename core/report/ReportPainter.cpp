@@ -41,28 +41,15 @@ void preparePrinter(QPrinter &printer, const ReportLayout &layout)
 }
 
 // Text is drawn at the resolution the layout measured it at (ReportText.h), scaled to the
-// device, so that it breaks into the lines the layout made room for.
+// device, so that it breaks into the lines the layout made room for, at the size the layout
+// chose for it. Nothing is clipped: the layout gave every text the room it shows in.
 void paintText(QPainter &painter, const LaidItem &item, double dotsPerMm)
 {
-    const int flags = reportTextFlags(item.align);
-    const QRectF rect = scaled(item.rect, TextDotsPerMm);
-    double points = item.fontSize;
     painter.save();
     painter.scale(dotsPerMm / TextDotsPerMm, dotsPerMm / TextDotsPerMm);
-    painter.setFont(reportFont(points, item.bold, item.italic));
+    painter.setFont(reportFont(item.fontSize, item.bold, item.italic));
     painter.setPen(Qt::black);
-    if (item.shrinkToFit) {
-        // A long text keeps to its box: a smaller font first, and what still does not fit is
-        // cut at the box's edge rather than printed over its neighbours.
-        constexpr double smallest = 5.0;
-        while (points > smallest &&
-            painter.boundingRect(rect, flags, item.text).height() > rect.height()) {
-            points = std::max(smallest, points - 0.5);
-            painter.setFont(reportFont(points, item.bold, item.italic));
-        }
-        painter.setClipRect(rect, Qt::IntersectClip);
-    }
-    painter.drawText(rect, flags, item.text);
+    painter.drawText(scaled(item.rect, TextDotsPerMm), reportTextFlags(item.align), item.text);
     painter.restore();
 }
 

@@ -27,6 +27,7 @@ private slots:
     void cleanup();
     void theCombinedReportOfAllFourKinds();
     void aLongTestListHasItsOwnBoxBesideTheBarCode();
+    void fortyRequestedTestsPrintWholeOnEveryPage();
     void longRangesAndResultsPrintWhole();
     void kindReportsLeaveOutBlankAndUnprintedRows();
     void printCountsAndNewOnly();
@@ -142,6 +143,56 @@ void tst_TestReports::aLongTestListHasItsOwnBoxBesideTheBarCode()
     QVERIFY(!list.isEmpty());
     for (const QString &other : {u"Barcode"_s, u"lblMRNo"_s, u"lblReferredBy"_s})
         QVERIFY2(!list.intersects(named(other)), qPrintable(other));
+}
+
+void tst_TestReports::fortyRequestedTestsPrintWholeOnEveryPage()
+{
+    TestCatalogue catalogue(db());
+    QStringList codes;
+    QStringList names;
+    for (int i = 1; i <= 40; ++i) {
+        const QString code = u"E%1"_s.arg(i, 2, 10, QLatin1Char('0'));
+        names << u"Serum Electrolytes %1"_s.arg(i);
+        catalogue.saveSingleLineTest({code, names.last(), Decimal::fromInt(100), TestKind::C, 2, 0},
+            {u"mmol/l"_s, u"."_s, u"135-145"_s});
+        codes << code;
+    }
+    const qint64 invoice = order(u"AYESHA"_s, codes);
+    enterResults(invoice);
+    m_reports->stampDelivery(invoice, QTime(11, 45, 0));
+    const auto combined = m_reports->combinedReport(invoice, false, false);
+    QVERIFY(combined);
+    compareWithGolden(*combined, u"rptJointRep2-40.txt"_s);
+    const report::ReportLayout card =
+        m_reports->kindReport(invoice, listed(invoice, u"E01"_s), false, false);
+    compareWithGolden(card, u"rptTestM-40.txt"_s);
+    // Both go on over pages; every page's heading lists every test, whole, in a box grown to
+    // hold it, with the rest of the heading below the box.
+    const struct
+    {
+        const report::ReportLayout &layout;
+        QString requested;
+    } reports[] = {{*combined, names.join(u", "_s)}, {card, names.join(u", "_s).toUpper()}};
+    for (const auto &[layout, requested] : reports) {
+        QVERIFY2(layout.pages.size() >= 2, qPrintable(layout.name));
+        QSizeF first;
+        for (const report::LaidPage &page : layout.pages) {
+            const auto list = std::find_if(page.items.begin(), page.items.end(),
+                [](const report::LaidItem &item) { return item.name == u"lblReqTests"_s; });
+            QVERIFY(list != page.items.end());
+            QCOMPARE(list->text, requested);
+            QVERIFY(list->rect.height() > 9);
+            if (first.isEmpty())
+                first = list->rect.size();
+            QCOMPARE(list->rect.size(), first); // the same on every page
+            const auto title = std::find_if(
+                page.items.begin(), page.items.end(), [](const report::LaidItem &item) {
+                    return item.text == u"T  E  S  T     R  E  S  U  L  T"_s;
+                });
+            QVERIFY(title != page.items.end());
+            QCOMPARE(title->rect.top(), list->rect.bottom());
+        }
+    }
 }
 
 void tst_TestReports::longRangesAndResultsPrintWhole()

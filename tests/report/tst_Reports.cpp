@@ -38,7 +38,12 @@ private slots:
     void pdfShowsHeadingTotalsAndEveryLine();
     void code39HasStartAndStopCharacters();
     void pdfTextKeepsLetterPairsAsLetters();
-    void aLongTestListWrapsInsideItsOwnBox();
+    void aLongTestListPrintsWholeOnEveryLabReport_data();
+    void aLongTestListPrintsWholeOnEveryLabReport();
+    void aLongTestListPrintsWholeInThePdf();
+    void aTextThatCannotGrowEndsInAMark();
+    void grownItemsPushWhatLiesBelowThem_data();
+    void grownItemsPushWhatLiesBelowThem();
     void growingTextMakesItsBandTaller_data();
     void growingTextMakesItsBandTaller();
     void grownBandsKeepEveryRowWholeOnAPage_data();
@@ -67,6 +72,12 @@ private:
     static QList<int> inkedColumns(const QImage &image, const QRect &box);
     // The runs of rows in `box` that have ink, as [first, last] pairs: the lines of a text.
     static QList<std::pair<int, int>> inkedLines(const QImage &image, const QRect &box);
+    // A lab report's page header with `count` requested tests, named "SERUM ELECTROLYTES 1"
+    // ... (capitals and digits: no descenders, the lines show as separate runs of ink).
+    static ReportLayout requestedTests(const QString &report, int count);
+    // The PDF of `layout` as text, and its first page as a 300 dpi grey image.
+    static QString pdfTextIn(const ReportLayout &layout, const QRectF &mm);
+    static QImage pdfPage(const ReportLayout &layout);
 };
 
 ReportData tst_Reports::groupedData()
@@ -300,26 +311,143 @@ void tst_Reports::pdfTextKeepsLetterPairsAsLetters()
         QVERIFY(!text.contains(QChar(ligature)));
 }
 
-void tst_Reports::aLongTestListWrapsInsideItsOwnBox()
+ReportLayout tst_Reports::requestedTests(const QString &report, int count)
 {
     QStringList tests;
-    for (int i = 1; i <= 24; ++i)
-        tests << u"Serum Electrolyte Panel %1"_s.arg(i);
+    for (int i = 1; i <= count; ++i)
+        tests << u"SERUM ELECTROLYTES %1"_s.arg(i);
     ReportContext context;
     context.labelTexts.insert(u"lblReqTests"_s, tests.join(u", "_s));
     context.labelTexts.insert(u"Barcode"_s, u"202612-00001"_s);
-    const ReportLayout layout =
-        layoutReport(ReportDefinition::load(u"rptJointRep2"_s), ReportData(), context);
-    const QList<LaidItem> items = layout.pages.value(0).items;
-    const auto list = std::find_if(
-        items.begin(), items.end(), [](const LaidItem &i) { return i.name == u"lblReqTests"_s; });
-    QVERIFY(list != items.end());
-    // The list's box overlaps no other item of the heading: not the bar code, not "MRNo:".
-    for (const LaidItem &other : items) {
-        if (other.name != list->name && other.kind != ItemKind::Line)
-            QVERIFY2(!other.rect.intersects(list->rect), qPrintable(other.name + other.text));
+    return layoutReport(ReportDefinition::load(report), ReportData(), context);
+}
+
+QString tst_Reports::pdfTextIn(const ReportLayout &layout, const QRectF &mm)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"report.pdf"_s);
+    writePdf(layout, pdf);
+    constexpr double dotsPerMm = 300 / 25.4;
+    const QRect crop = QRectF(mm.topLeft() * dotsPerMm, mm.size() * dotsPerMm).toAlignedRect();
+    QProcess text;
+    text.start(u"pdftotext"_s,
+        {u"-r"_s, u"300"_s, u"-x"_s, QString::number(crop.x()), u"-y"_s, QString::number(crop.y()),
+            u"-W"_s, QString::number(crop.width()), u"-H"_s, QString::number(crop.height()), pdf,
+            u"-"_s});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+QImage tst_Reports::pdfPage(const ReportLayout &layout)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"report.pdf"_s);
+    writePdf(layout, pdf);
+    QProcess render;
+    render.start(u"pdftoppm"_s,
+        {u"-r"_s, u"300"_s, u"-gray"_s, u"-png"_s, u"-singlefile"_s, u"-f"_s, u"1"_s, u"-l"_s,
+            u"1"_s, pdf, dir.filePath(u"page"_s)});
+    if (!render.waitForFinished(30000) || render.exitCode() != 0)
+        return {};
+    return QImage(dir.filePath(u"page.png"_s));
+}
+
+namespace {
+
+// How a requested-tests list takes its box.
+enum class ListFit {
+    Fits, // at the box's own 8 points
+    Shrinks, // in a smaller font, in the box as drawn
+    Grows, // at the smallest font, in a taller box
+    Ends, // taller than half the page's body: cut there, with a mark
+};
+
+const LaidItem *findNamed(const QList<LaidItem> &items, const QString &name)
+{
+    const auto found = std::find_if(
+        items.begin(), items.end(), [&name](const LaidItem &i) { return i.name == name; });
+    return found == items.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+void tst_Reports::aLongTestListPrintsWholeOnEveryLabReport_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("tests");
+    QTest::addColumn<int>("fit");
+    for (const QString &report :
+        {u"rptJointRep2"_s, u"rptSingle"_s, u"rptMulti"_s, u"rptTestM"_s, u"rptTestMLR"_s}) {
+        QTest::addRow("%s, 10 tests", qPrintable(report)) << report << 10 << int(ListFit::Shrinks);
+        QTest::addRow("%s, 40 tests", qPrintable(report)) << report << 40 << int(ListFit::Grows);
     }
-    // Painted, the list keeps inside its box, however long it is.
+    QTest::newRow("3 tests") << u"rptJointRep2"_s << 3 << int(ListFit::Fits);
+    QTest::newRow("24 tests") << u"rptJointRep2"_s << 24 << int(ListFit::Grows);
+    QTest::newRow("400 tests") << u"rptJointRep2"_s << 400 << int(ListFit::Ends);
+}
+
+void tst_Reports::aLongTestListPrintsWholeOnEveryLabReport()
+{
+    QFETCH(QString, report);
+    QFETCH(int, tests);
+    QFETCH(int, fit);
+    const ReportLayout layout = requestedTests(report, tests);
+    QCOMPARE(layout.pages.size(), 1);
+    const QList<LaidItem> items = layout.pages[0].items;
+    const LaidItem *list = findNamed(items, u"lblReqTests"_s);
+    QVERIFY(list);
+    QStringList names;
+    for (int i = 1; i <= tests; ++i)
+        names << u"SERUM ELECTROLYTES %1"_s.arg(i);
+    const QRectF drawn(35, 10 + 20 + 24, 90, 9); // below the report header, as defined
+    QCOMPARE(list->rect.topLeft(), drawn.topLeft());
+    QCOMPARE(list->rect.width(), drawn.width());
+    switch (ListFit(fit)) {
+    case ListFit::Fits:
+        QCOMPARE(list->fontSize, 8.0);
+        QCOMPARE(list->rect.height(), 9.0);
+        break;
+    case ListFit::Shrinks:
+        QVERIFY2(
+            list->fontSize < 8 && list->fontSize > 5, qPrintable(u"%1 pt"_s.arg(list->fontSize)));
+        QCOMPARE(list->rect.height(), 9.0);
+        break;
+    case ListFit::Grows:
+        QCOMPARE(list->fontSize, 5.0);
+        QVERIFY(list->rect.height() > 9);
+        break;
+    case ListFit::Ends:
+        QCOMPARE(list->fontSize, 5.0);
+        // The heading takes at most half of the page's body; the rows keep the other half.
+        QVERIFY(list->rect.bottom() <= (10 + 20 + 297 - 10) / 2.0 + 1e-6);
+        break;
+    }
+    // What prints is the list, whole, or, when it ends early, its first names and a mark.
+    if (ListFit(fit) == ListFit::Ends) {
+        QVERIFY(list->text.endsWith(u"\u2026"_s));
+        QString shown = list->text.chopped(1);
+        shown.replace(u'\n', u' ');
+        QVERIFY(names.join(u", "_s).startsWith(shown.simplified()));
+    } else {
+        QCOMPARE(list->text, names.join(u", "_s));
+    }
+    // Nothing else of the heading lies on the list's box; what lay under it moved down with it.
+    for (const LaidItem &other : items) {
+        if (&other == list)
+            continue;
+        QVERIFY2(!other.rect.intersects(list->rect), qPrintable(other.name + other.text));
+        if (other.rect.top() >= list->rect.top() && other.rect.left() < list->rect.right() &&
+            other.rect.right() > list->rect.left())
+            QVERIFY2(other.rect.top() >= list->rect.bottom() - 1e-6,
+                qPrintable(other.name + other.text));
+    }
+    const auto title = std::find_if(items.begin(), items.end(),
+        [](const LaidItem &i) { return i.text == u"T  E  S  T     R  E  S  U  L  T"_s; });
+    QVERIFY(title != items.end());
+    QCOMPARE(title->rect.top(), 10 + 20 + 33 + (list->rect.height() - 9));
+
+    // Painted, every line of the list is inked whole inside its box and nothing outside it.
     constexpr double dotsPerMm = 8;
     ReportLayout alone = layout;
     alone.pages = {LaidPage {{*list}}};
@@ -332,7 +460,11 @@ void tst_Reports::aLongTestListWrapsInsideItsOwnBox()
     const QRect box = QRectF(list->rect.topLeft() * dotsPerMm, list->rect.size() * dotsPerMm)
                           .toAlignedRect()
                           .adjusted(-1, -1, 1, 1);
-    QVERIFY(!inkedColumns(page, box).isEmpty());
+    const qsizetype lines =
+        TextBox(list->fontSize, false, false, Qt::AlignLeft | Qt::AlignTop, 90, 9)
+            .lines(list->text)
+            .size();
+    QCOMPARE(inkedLines(page, box).size(), lines);
     QCOMPARE(inkedColumns(page, page.rect().adjusted(0, 0, 0, -(page.height() - box.top()))),
         QList<int> {}); // nothing above the box ...
     QCOMPARE(inkedColumns(page, page.rect().adjusted(0, box.bottom() + 1, 0, 0)),
@@ -340,6 +472,75 @@ void tst_Reports::aLongTestListWrapsInsideItsOwnBox()
     QCOMPARE(inkedColumns(
                  page, QRect(box.right() + 1, 0, page.width() - box.right() - 1, page.height())),
         QList<int> {}); // ... and nothing beside it, where the bar code is.
+}
+
+void tst_Reports::aLongTestListPrintsWholeInThePdf()
+{
+    const ReportLayout layout = requestedTests(u"rptJointRep2"_s, 40);
+    const LaidItem *list = findNamed(layout.pages[0].items, u"lblReqTests"_s);
+    QVERIFY(list);
+    QStringList names;
+    for (int i = 1; i <= 40; ++i)
+        names << u"SERUM ELECTROLYTES %1"_s.arg(i);
+    // The PDF's text in the list's box is the list, every name whole, and nothing more.
+    QCOMPARE(pdfTextIn(layout, list->rect), names.join(u", "_s));
+    QCOMPARE(pdfText(layout).simplified().count(u"SERUM ELECTROLYTES"_s), 40);
+    // On paper: every line of it in the box, the last one whole and inside the page.
+    const QImage page = pdfPage(layout);
+    QVERIFY(!page.isNull());
+    constexpr double dotsPerMm = 300 / 25.4;
+    const QRect box = QRectF(list->rect.topLeft() * dotsPerMm, list->rect.size() * dotsPerMm)
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1);
+    const QList<std::pair<int, int>> inked = inkedLines(page, box);
+    const qsizetype lines =
+        TextBox(5, false, false, Qt::AlignLeft | Qt::AlignTop, 90, 9).lines(list->text).size();
+    QVERIFY(lines > 4);
+    QCOMPARE(inked.size(), lines);
+    QVERIFY(inked.first().first > box.top()); // not cut at the top ...
+    QVERIFY(inked.last().second < box.bottom()); // ... nor at the bottom ...
+    QVERIFY(inked.last().second < page.height()); // ... and on the page.
+    // The line below the last one shows no ink in the list's columns: no name sliced through.
+    QVERIFY(inkedColumns(page, QRect(box.left(), box.bottom() + 1, box.width(), 2)).isEmpty());
+}
+
+void tst_Reports::aTextThatCannotGrowEndsInAMark()
+{
+    // A text that only shrinks (it may not grow): at the smallest size the lines that fit,
+    // the last ending in a mark; the PDF holds what the paper shows, no more.
+    QStringList words;
+    for (int i = 1; i <= 120; ++i)
+        words << u"WORD%1"_s.arg(i);
+    ReportDefinition definition;
+    definition.name = u"fixtureShrinking"_s;
+    definition.title = u"Shrinking"_s;
+    ReportItem item;
+    item.name = u"Text"_s;
+    item.text = words.join(u' ');
+    item.rect = QRectF(0, 0, 60, 8);
+    item.align = Qt::AlignLeft | Qt::AlignTop;
+    item.fontSize = 9;
+    item.shrinkToFit = true;
+    definition.pageHeader.height = 10;
+    definition.pageHeader.items = {item};
+    const ReportLayout layout = layoutReport(definition, ReportData());
+    const LaidItem *text = findNamed(layout.pages[0].items, u"Text"_s);
+    QVERIFY(text);
+    QCOMPARE(text->fontSize, 5.0);
+    QCOMPARE(text->rect, QRectF(10, 10, 60, 8));
+    QVERIFY(text->text.endsWith(u"\u2026"_s));
+    const QString shown = QString(text->text).replace(u'\n', u' ').chopped(1).simplified();
+    QVERIFY(item.text.startsWith(shown));
+    QVERIFY(shown.size() < item.text.size());
+    QCOMPARE(pdfTextIn(layout, text->rect.adjusted(0, 0, 0, 20)), text->text.simplified());
+    const QImage page = pdfPage(layout);
+    constexpr double dotsPerMm = 300 / 25.4;
+    const QRect box = QRectF(text->rect.topLeft() * dotsPerMm, text->rect.size() * dotsPerMm)
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1);
+    QCOMPARE(inkedLines(page, box.adjusted(0, 0, 0, 60)).size(),
+        TextBox(5, false, false, item.align, 60, 8).lines(text->text).size());
+    QVERIFY(inkedLines(page, box.adjusted(0, 0, 0, 60)).last().second < box.bottom());
 }
 
 namespace {
@@ -361,6 +562,66 @@ constexpr double BodyEnd = 297 - 10 - 8;
 constexpr double NinePoints = 9 * 25.4 / 72;
 
 } // namespace
+
+void tst_Reports::grownItemsPushWhatLiesBelowThem_data()
+{
+    // A band 30 mm high. Its text "Grows" (0, 10, 40 x 5) grows by four lines; "Under"
+    // (30, 18, 40 x 5) lies under part of it.
+    QTest::addColumn<QRectF>("rect"); // one more item of the band, as defined
+    QTest::addColumn<bool>("moves"); // down by as much as "Grows" grew
+    QTest::newRow("under it") << QRectF(0, 16, 40, 5) << true;
+    QTest::newRow("right under it") << QRectF(0, 15, 40, 5) << true;
+    QTest::newRow("under part of it") << QRectF(38, 20, 40, 5) << true;
+    QTest::newRow("under an item that moved") << QRectF(65, 24, 30, 5) << true;
+    QTest::newRow("a rule under it") << QRectF(0, 27, 100, 0) << true;
+    QTest::newRow("beside it") << QRectF(50, 10, 40, 5) << false;
+    QTest::newRow("lower, beside it") << QRectF(75, 18, 12, 5) << false;
+    QTest::newRow("starting beside its first line") << QRectF(20, 13, 40, 4) << false;
+    QTest::newRow("above it") << QRectF(0, 2, 60, 5) << false;
+}
+
+void tst_Reports::grownItemsPushWhatLiesBelowThem()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(bool, moves);
+    ReportDefinition definition;
+    definition.name = u"fixturePushing"_s;
+    ReportItem grows;
+    grows.kind = ItemKind::Field;
+    grows.name = u"Grows"_s;
+    grows.column = u"Text"_s;
+    grows.rect = QRectF(0, 10, 40, 5);
+    grows.canGrow = true;
+    ReportItem under;
+    under.name = u"Under"_s;
+    under.text = u"U"_s;
+    under.rect = QRectF(30, 18, 40, 5);
+    ReportItem other;
+    other.name = u"Other"_s;
+    other.text = u"X"_s;
+    other.rect = rect;
+    definition.detail.height = 30;
+    definition.detail.items = {grows, under, other};
+    ReportData data;
+    data.columns = {u"Text"_s};
+    data.rows = {{u"1\n2\n3\n4\n5"_s}, {u"1"_s}};
+    const ReportLayout layout = layoutReport(definition, data);
+    QCOMPARE(layout.pages.size(), 1);
+    const LaidPage &page = layout.pages[0];
+    const QList<LaidItem> grown = named(page, u"Grows"_s);
+    QCOMPARE(grown.size(), 2);
+    QCOMPARE(grown[0].rect.top(), 10 + 10.0);
+    const double growth = grown[0].rect.height() - 5;
+    QVERIFY(growth > 4 * NinePoints - 1e-6);
+    QCOMPARE(named(page, u"Under"_s)[0].rect, QRectF(10 + 30, 10 + 18 + growth, 40, 5));
+    const QList<LaidItem> others = named(page, u"Other"_s);
+    QCOMPARE(others.size(), 2);
+    QCOMPARE(others[0].rect, rect.translated(10, 10 + (moves ? growth : 0)));
+    // The next row starts below the band, grown by as much as its lowest item went down;
+    // nothing grows in it, so nothing moves.
+    QCOMPARE(grown[1].rect.top(), 10 + 30 + growth + 10);
+    QCOMPARE(others[1].rect, rect.translated(10, 10 + 30 + growth));
+}
 
 void tst_Reports::growingTextMakesItsBandTaller_data()
 {
