@@ -44,6 +44,7 @@ private slots:
     void aTextThatCannotGrowEndsInAMark();
     void grownItemsPushWhatLiesBelowThem_data();
     void grownItemsPushWhatLiesBelowThem();
+    void itemsUnderATextTallerThanAPageFollowItsLastLine();
     void growingTextMakesItsBandTaller_data();
     void growingTextMakesItsBandTaller();
     void grownBandsKeepEveryRowWholeOnAPage_data();
@@ -621,6 +622,64 @@ void tst_Reports::grownItemsPushWhatLiesBelowThem()
     // nothing grows in it, so nothing moves.
     QCOMPARE(grown[1].rect.top(), 10 + 30 + growth + 10);
     QCOMPARE(others[1].rect, rect.translated(10, 10 + 30 + growth));
+}
+
+void tst_Reports::itemsUnderATextTallerThanAPageFollowItsLastLine()
+{
+    ReportDefinition definition;
+    definition.name = u"fixturePushing"_s;
+    ReportItem grows;
+    grows.kind = ItemKind::Field;
+    grows.name = u"Grows"_s;
+    grows.column = u"Text"_s;
+    grows.rect = QRectF(0, 0, 40, 5);
+    grows.canGrow = true;
+    ReportItem under;
+    under.name = u"Under"_s;
+    under.text = u"U"_s;
+    under.rect = QRectF(0, 6, 40, 5);
+    ReportItem beside;
+    beside.name = u"Beside"_s;
+    beside.text = u"B"_s;
+    beside.rect = QRectF(50, 0, 40, 5);
+    definition.detail.height = 12;
+    definition.detail.items = {grows, under, beside};
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << u"Line %1"_s.arg(i, 3, 10, QLatin1Char('0'));
+    ReportData data;
+    data.columns = {u"Text"_s};
+    data.rows = {{lines.join(u'\n')}, {u"last"_s}};
+    const ReportLayout layout = layoutReport(definition, data);
+    QVERIFY(layout.pages.size() >= 3);
+    QStringList printed;
+    int textEnds = -1; // the page of the long text's last lines
+    double lastBottom = 0;
+    QList<std::pair<int, QRectF>> unders;
+    for (int p = 0; p < layout.pages.size(); ++p) {
+        for (const LaidItem &item : layout.pages[p].items) {
+            QVERIFY2(item.rect.bottom() <= 297 - 10 + 1e-6, qPrintable(item.name));
+            if (item.name == u"Grows"_s && item.text != u"last"_s) {
+                printed += item.text.split(u'\n');
+                textEnds = p;
+                lastBottom = item.rect.bottom();
+            } else if (item.name == u"Under"_s) {
+                unders.append({p, item.rect});
+            }
+        }
+    }
+    QCOMPARE(printed, lines);
+    // What lay under the text prints once, under its last line; what lay beside it, with its
+    // first lines; then the next row.
+    QCOMPARE(unders.size(), 2);
+    QCOMPARE(unders[0].first, textEnds);
+    QVERIFY(unders[0].second.top() >= lastBottom - 1e-6);
+    QCOMPARE(named(layout.pages[0], u"Beside"_s).size(), 1);
+    QCOMPARE(named(layout.pages[0], u"Beside"_s)[0].rect.top(), 10.0);
+    const QList<LaidItem> next = named(layout.pages[unders[1].first], u"Grows"_s);
+    QCOMPARE(next.last().text, u"last"_s);
+    QVERIFY(next.last().rect.top() >= unders[0].second.bottom() - 1e-6 ||
+        unders[1].first > unders[0].first);
 }
 
 void tst_Reports::growingTextMakesItsBandTaller_data()
