@@ -11,7 +11,10 @@
 #include "TestCatalogue.h"
 #include "TestDatabase.h"
 #include "TestReports.h"
+#include "report/ReportPainter.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vireo;
@@ -167,7 +170,7 @@ void tst_TestReports::fortyRequestedTestsPrintWholeOnEveryPage()
         m_reports->kindReport(invoice, listed(invoice, u"E01"_s), false, false);
     compareWithGolden(card, u"rptTestM-40.txt"_s);
     // Both go on over pages; every page's heading lists every test, whole, in a box grown to
-    // hold it, with the rest of the heading below the box.
+    // hold it, with the rest of the heading below the box; the PDF's text there is the list.
     const struct
     {
         const report::ReportLayout &layout;
@@ -176,7 +179,11 @@ void tst_TestReports::fortyRequestedTestsPrintWholeOnEveryPage()
     for (const auto &[layout, requested] : reports) {
         QVERIFY2(layout.pages.size() >= 2, qPrintable(layout.name));
         QSizeF first;
-        for (const report::LaidPage &page : layout.pages) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(u"report.pdf"_s);
+        report::writePdf(layout, pdf);
+        for (int p = 0; p < layout.pages.size(); ++p) {
+            const report::LaidPage &page = layout.pages[p];
             const auto list = std::find_if(page.items.begin(), page.items.end(),
                 [](const report::LaidItem &item) { return item.name == u"lblReqTests"_s; });
             QVERIFY(list != page.items.end());
@@ -191,6 +198,19 @@ void tst_TestReports::fortyRequestedTestsPrintWholeOnEveryPage()
                 });
             QVERIFY(title != page.items.end());
             QCOMPARE(title->rect.top(), list->rect.bottom());
+            constexpr double dotsPerMm = 300 / 25.4;
+            const QRect box =
+                QRectF(list->rect.topLeft() * dotsPerMm, list->rect.size() * dotsPerMm)
+                    .toAlignedRect();
+            const QString number = QString::number(p + 1);
+            QProcess text;
+            text.start(u"pdftotext"_s,
+                {u"-f"_s, number, u"-l"_s, number, u"-r"_s, u"300"_s, u"-x"_s,
+                    QString::number(box.x()), u"-y"_s, QString::number(box.y()), u"-W"_s,
+                    QString::number(box.width()), u"-H"_s, QString::number(box.height()), pdf,
+                    u"-"_s});
+            QVERIFY(text.waitForFinished(30000) && text.exitCode() == 0);
+            QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()).simplified(), requested);
         }
     }
 }
