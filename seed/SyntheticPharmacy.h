@@ -10,7 +10,9 @@
 // A pharmacy's days written along a synthetic clinic's: about 3,000 items of 150 companies,
 // 40 suppliers, batches with spread expiries, about 10 purchases and 300 sales of 1 to 4
 // lines a day to that day's patients, and a few returns. A few items sell far more than the
-// rest. Nothing is sold that is not in stock, and the stored counts equal a recount.
+// rest. Nothing is sold that is not in stock, and the stored counts equal a recount. Purchases
+// and returns post to their supplier's ledger, a voucher pays the suppliers every Monday, and
+// one supplier takes every third purchase; the stored balances equal a recompute.
 namespace vireo {
 
 struct PharmacySize
@@ -39,7 +41,8 @@ public:
     // One day's purchases, sales and returns, inside the caller's transaction. The patients'
     // postings take their serials after `postingSerial`, which they advance.
     void writeDay(const QDate &day, const QList<DayPatient> &patients, qint64 &postingSerial);
-    // The items' and batches' quantities in stock, as a recount would leave them.
+    // The items' and batches' quantities in stock, as a recount would leave them, and each
+    // supplier's balance as its ledger ends.
     void writeCounts();
 
     qint64 rows() const;
