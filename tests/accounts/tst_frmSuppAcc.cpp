@@ -176,6 +176,28 @@ void tst_frmSuppAcc::aVoucherIsTypedSavedAndLoadedAgain()
         QStringList {u"1|1|5|1|450"_s});
     QCOMPARE(ledger.balance(5).toString(2), u"-450.00"_s);
     QCOMPARE(ledger.balance(6), Decimal());
+
+    // "Next >>" goes only to an entry that exists; "<<Prev" not below 1.
+    get<QPushButton>(&screen, "cmdNext")->click();
+    QCOMPARE(entry->text(), u"1"_s);
+    get<QPushButton>(&screen, "cmdPrev")->click();
+    QCOMPARE(entry->text(), u"1"_s);
+    accounts::CardPosting posting;
+    posting.card = 77;
+    posting.supplier = 6;
+    posting.supplierName = u"Zam Zam"_s;
+    posting.total = Decimal::fromInt(300);
+    posting.onCash = false;
+    posting.date = QDate(2026, 12, 1);
+    ledger.postCard(posting);
+    get<QPushButton>(&screen, "cmdNext")->click();
+    QCOMPARE(entry->text(), u"2"_s);
+    QCOMPARE(cell(grid, 0, frmSuppAcc::DetailsColumn), u"77: Purchase from Zam Zam (6)"_s);
+    // A purchase's posting is shown, never saved as a voucher.
+    QVERIFY(!get<QPushButton>(&screen, "cmdSave")->isEnabled());
+    get<QPushButton>(&screen, "cmdPrev")->click();
+    QCOMPARE(entry->text(), u"1"_s);
+    QVERIFY(get<QPushButton>(&screen, "cmdSave")->isEnabled());
 }
 
 void tst_frmSuppAcc::aSupplierIsPickedFromTheSearch()
