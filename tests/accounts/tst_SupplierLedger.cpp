@@ -73,6 +73,7 @@ private slots:
     void typingAVoucherLine();
     void theSheetBelongsToItsWorkstation();
     void aVoucherSavedLoadedChangedAndSavedAgain();
+    void aLoadedLineGivenAnotherSupplier();
     void voucherSavesThatAreRefused_data();
     void voucherSavesThatAreRefused();
     void suppliersAreSearchedByTheirNamesBeginning();
@@ -452,6 +453,36 @@ void tst_SupplierLedger::aVoucherSavedLoadedChangedAndSavedAgain()
         verifyBalancesAreWhole(supplier);
     // Saved once more from the old load: another save came first, so it is refused.
     QVERIFY(refusalOf([&] { ledger.saveVoucher(changed); }).contains(u"was changed on WS2"_s));
+}
+
+void tst_SupplierLedger::aLoadedLineGivenAnotherSupplier()
+{
+    SupplierLedger ledger(db(), managing());
+    VoucherSheet sheet(db(), u"WS1"_s, 1);
+    const qint64 entry = ledger.saveVoucher(typedVoucher(sheet, {{kSupplier, "75.5"}}));
+    QCOMPARE(ledger.balance(kSupplier).toString(2), u"-75.50"_s);
+    const std::optional<LoadedVoucher> loaded = ledger.loadVoucher(entry);
+    QVERIFY(loaded);
+    sheet.fill(loaded->lines);
+    QCOMPARE(sheet.enterSupplierCode(0, u"6"_s, kVoucherDate), VoucherSheet::CodeOutcome::Filled);
+    QCOMPARE(sheet.line(0).details, u"Cash Paid"_s);
+    sheet.enterReceived(0);
+    VoucherSave changed;
+    changed.loadedEntry = entry;
+    changed.loadedRows = loaded->stored;
+    changed.date = kVoucherDate;
+    changed.tag = loaded->tag;
+    changed.user = 1;
+    changed.computer = u"WS1"_s;
+    changed.lines = sheet.lines();
+    ledger.saveVoucher(changed);
+    // The first supplier's row is gone and its balance right again; the other has the line.
+    QCOMPARE(queryRows(db(), u"SELECT SID, SNO, EntSNO FROM SuppAcc WHERE Entry = ?"_s, {entry}),
+        QStringList {u"6|1|1"_s});
+    QCOMPARE(ledger.balance(kSupplier), Decimal());
+    QCOMPARE(ledger.balance(kOther).toString(2), u"-75.50"_s);
+    verifyBalancesAreWhole(kSupplier);
+    verifyBalancesAreWhole(kOther);
 }
 
 void tst_SupplierLedger::voucherSavesThatAreRefused_data()
