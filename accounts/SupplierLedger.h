@@ -254,6 +254,22 @@ public:
     void setPaid(int index, std::optional<Decimal> paid);
     void setReceived(int index, std::optional<Decimal> received);
 
+    // What a line's cells show when "&Save" is pressed.
+    struct TypedCells
+    {
+        QString code;
+        QString details;
+        QString paid;
+        QString received;
+    };
+    // Takes what a line's cells show into the line, so that a save stores what the user sees.
+    // Refuses (CommandRefused) a code the line did not take (no such supplier, on another
+    // line, typed without Enter, or erased) and an amount that is not a number.
+    void takeTypedCells(int index, const TypedCells &cells);
+    // A typed "Paid" or "Received": blank is none; refuses (CommandRefused) what is not an
+    // amount.
+    std::optional<Decimal> typedAmount(int index, const QString &text) const;
+
     struct ReceivedOutcome
     {
         bool refused = false; // "Enter Amount   please"

@@ -507,6 +507,74 @@ void VoucherSheet::setReceived(int index, std::optional<Decimal> received)
     store(index);
 }
 
+std::optional<Decimal> VoucherSheet::typedAmount(int index, const QString &text) const
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const std::optional<Decimal> amount = Decimal::parse(text);
+    if (!amount)
+        throw CommandRefused(kRefusalTitle,
+            voucherText("Line %1: \"%2\" is not an amount.")
+                .arg(m_lines.at(index).number)
+                .arg(text.trimmed()));
+    return amount;
+}
+
+void VoucherSheet::takeTypedCells(int index, const TypedCells &cells)
+{
+    const VoucherLine &line = m_lines.at(index);
+    const QString code = cells.code.trimmed();
+    const QString nothingSaved = voucherText(" Nothing was saved.");
+    if (!line.supplier) {
+        if (code.isEmpty())
+            return;
+        bool isNumber = false;
+        const qint64 typed = code.toLongLong(&isNumber);
+        if (!isNumber || !m_ledger.supplierName(typed))
+            throw CommandRefused(kRefusalTitle,
+                voucherText("Line %1: there is no supplier %2. Correct the code or remove the "
+                            "line with Ctrl+Del.")
+                        .arg(line.number)
+                        .arg(code) +
+                    nothingSaved);
+        throw CommandRefused(kRefusalTitle,
+            voucherText("Line %1: supplier %2 is not taken on the line: press Enter on its "
+                        "code.")
+                    .arg(line.number)
+                    .arg(code) +
+                nothingSaved);
+    }
+    if (code.isEmpty())
+        throw CommandRefused(kRefusalTitle,
+            voucherText("Line %1 has no code but holds supplier %2: type the code again and "
+                        "press Enter, or remove the line with Ctrl+Del.")
+                    .arg(line.number)
+                    .arg(*line.supplier) +
+                nothingSaved);
+    if (code != QString::number(*line.supplier))
+        throw CommandRefused(kRefusalTitle,
+            voucherText("Line %1 shows the code \"%2\" but holds supplier %3: press Enter on "
+                        "the code, or remove the line with Ctrl+Del.")
+                    .arg(line.number)
+                    .arg(code)
+                    .arg(*line.supplier) +
+                nothingSaved);
+    std::optional<Decimal> paid;
+    std::optional<Decimal> received;
+    try {
+        paid = typedAmount(index, cells.paid);
+        received = typedAmount(index, cells.received);
+    } catch (const CommandRefused &refusal) {
+        throw CommandRefused(refusal.title(), refusal.text() + nothingSaved);
+    }
+    if (cells.details != line.details)
+        setDetails(index, cells.details);
+    if (paid != line.paid)
+        setPaid(index, paid);
+    if (received != line.received)
+        setReceived(index, received);
+}
+
 VoucherSheet::ReceivedOutcome VoucherSheet::enterReceived(int index)
 {
     const VoucherLine &line = m_lines.at(index);

@@ -34,13 +34,6 @@ QString amountText(const std::optional<Decimal> &amount)
     return amount ? amount->toShortString() : QString();
 }
 
-std::optional<Decimal> typedAmount(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    return Decimal::parse(text);
-}
-
 bool isTypedColumn(int column)
 {
     return column == frmSuppAcc::CodeColumn || column == frmSuppAcc::DetailsColumn ||
@@ -342,7 +335,7 @@ void frmSuppAcc::enterInGrid(int row, int column)
         m_grid->setCurrentCell(row, PaidColumn);
         return;
     case PaidColumn:
-        m_sheet.setPaid(row, typedAmount(cellText(m_grid, row, PaidColumn)));
+        m_sheet.setPaid(row, m_sheet.typedAmount(row, cellText(m_grid, row, PaidColumn)));
         m_sheet.refreshPreviousBalance(row);
         showLine(row);
         m_grid->setCurrentCell(row, ReceivedColumn);
@@ -379,8 +372,11 @@ void frmSuppAcc::enterCode(int row)
 
 void frmSuppAcc::enterReceived(int row)
 {
-    m_sheet.setPaid(row, typedAmount(cellText(m_grid, row, PaidColumn)));
-    m_sheet.setReceived(row, typedAmount(cellText(m_grid, row, ReceivedColumn)));
+    const std::optional<Decimal> paid = m_sheet.typedAmount(row, cellText(m_grid, row, PaidColumn));
+    const std::optional<Decimal> received =
+        m_sheet.typedAmount(row, cellText(m_grid, row, ReceivedColumn));
+    m_sheet.setPaid(row, paid);
+    m_sheet.setReceived(row, received);
     m_sheet.refreshPreviousBalance(row);
     const VoucherSheet::ReceivedOutcome outcome = m_sheet.enterReceived(row);
     if (outcome.refused) {
@@ -395,18 +391,9 @@ void frmSuppAcc::enterReceived(int row)
 // What is on a line's cells is what the voucher holds, also when Enter was not pressed.
 void frmSuppAcc::takeTypedCells(int row)
 {
-    const VoucherLine &line = m_sheet.line(row);
-    if (!line.supplier)
-        return;
-    const QString details = cellText(m_grid, row, DetailsColumn);
-    if (details != line.details)
-        m_sheet.setDetails(row, details);
-    const std::optional<Decimal> paid = typedAmount(cellText(m_grid, row, PaidColumn));
-    if (paid != line.paid)
-        m_sheet.setPaid(row, paid);
-    const std::optional<Decimal> received = typedAmount(cellText(m_grid, row, ReceivedColumn));
-    if (received != line.received)
-        m_sheet.setReceived(row, received);
+    m_sheet.takeTypedCells(row,
+        {cellText(m_grid, row, CodeColumn), cellText(m_grid, row, DetailsColumn),
+            cellText(m_grid, row, PaidColumn), cellText(m_grid, row, ReceivedColumn)});
 }
 
 void frmSuppAcc::openSearch()

@@ -29,6 +29,8 @@ private slots:
     void cleanup();
     void aVoucherIsTypedSavedAndLoadedAgain();
     void aSupplierIsPickedFromTheSearch();
+    void aSaveTakesOnlyWhatTheGridShows_data();
+    void aSaveTakesOnlyWhatTheGridShows();
     void theReportNeedsASupplier();
     void savingNeedsTheRight();
 
@@ -41,6 +43,15 @@ private:
     static void typeAndEnter(QTableWidget *grid, const QString &text)
     {
         QTest::keyClicks(grid, text);
+        QTest::keyClick(grid, Qt::Key_Return);
+    }
+    // A line for a supplier paid an amount, typed as a user types it.
+    static void typePaidLine(QTableWidget *grid, int row, const QString &code, const QString &paid)
+    {
+        grid->setCurrentCell(row, frmSuppAcc::CodeColumn);
+        typeAndEnter(grid, code);
+        QTest::keyClick(grid, Qt::Key_Return);
+        typeAndEnter(grid, paid);
         QTest::keyClick(grid, Qt::Key_Return);
     }
     static QString cell(QTableWidget *grid, int row, int column)
@@ -230,6 +241,89 @@ void tst_frmSuppAcc::aSupplierIsPickedFromTheSearch()
     QCOMPARE(cell(grid, 1, frmSuppAcc::CodeColumn), QString());
     QTest::keyClick(name, Qt::Key_Escape);
     QVERIFY(frame->isHidden());
+}
+
+void tst_frmSuppAcc::aSaveTakesOnlyWhatTheGridShows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a loaded line given a code with no supplier")
+        << u"unknown"_s
+        << u"Line 1: there is no supplier 99. Correct the code or remove the line with Ctrl+Del. "
+           "Nothing was saved."_s;
+    QTest::newRow("a code typed without Enter")
+        << u"no enter"_s
+        << u"Line 2: supplier 5 is not taken on the line: press Enter on its code. Nothing was "
+           "saved."_s;
+    QTest::newRow("a supplier already on another line")
+        << u"double"_s
+        << u"Line 2: supplier 6 is not taken on the line: press Enter on its code. Nothing was "
+           "saved."_s;
+    QTest::newRow("an erased code")
+        << u"erased"_s
+        << u"Line 1 has no code but holds supplier 6: type the code again and press Enter, or "
+           "remove the line with Ctrl+Del. Nothing was saved."_s;
+    QTest::newRow("an amount too long")
+        << u"too long"_s << u"Line 1: \"123456789012345\" is not an amount. Nothing was saved."_s;
+}
+
+// A line the user sees is never dropped or changed behind the user's back: what the sheet did
+// not take is refused with the line named, and nothing is stored.
+void tst_frmSuppAcc::aSaveTakesOnlyWhatTheGridShows()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    frmSuppAcc screen;
+    auto *grid = get<QTableWidget>(&screen, "grdVoucher");
+    auto *save = get<QPushButton>(&screen, "cmdSave");
+    typePaidLine(grid, 0, u"5"_s, u"500"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    save->click();
+    QCOMPARE(m_messages->shown.last().text, u"Record Saved"_s);
+    get<QPushButton>(&screen, "cmdClear")->click();
+    const QStringList stored {u"1|1|5|500|-500"_s};
+    const QString storedRows = u"SELECT Entry, EntSNO, SID, Credit, Balance FROM SuppAcc"_s;
+    QCOMPARE(queryRows(db(), storedRows), stored);
+
+    if (kind == u"unknown"_s) {
+        get<QPushButton>(&screen, "cmdEdit")->click();
+        auto *entry = get<QLineEdit>(&screen, "txtEntry");
+        entry->setText(u"1"_s);
+        QTest::keyClick(entry, Qt::Key_Return);
+        grid->setCurrentCell(0, frmSuppAcc::CodeColumn);
+        QTest::keyClick(grid, Qt::Key_Backspace);
+        typeAndEnter(grid, u"99"_s);
+    } else if (kind == u"no enter"_s) {
+        typePaidLine(grid, 0, u"6"_s, u"20"_s);
+        grid->setCurrentCell(1, frmSuppAcc::CodeColumn);
+        QTest::keyClicks(grid, u"5"_s);
+    } else if (kind == u"double"_s) {
+        typePaidLine(grid, 0, u"6"_s, u"20"_s);
+        grid->setCurrentCell(1, frmSuppAcc::CodeColumn);
+        typeAndEnter(grid, u"6"_s);
+        QCOMPARE(m_messages->shown.last().text, u"The Code is already entered."_s);
+    } else if (kind == u"erased"_s) {
+        typePaidLine(grid, 0, u"6"_s, u"20"_s);
+        grid->setCurrentCell(0, frmSuppAcc::CodeColumn);
+        QTest::keyClick(grid, Qt::Key_Backspace);
+    } else if (kind == u"too long"_s) {
+        grid->setCurrentCell(0, frmSuppAcc::CodeColumn);
+        typeAndEnter(grid, u"6"_s);
+        QTest::keyClick(grid, Qt::Key_Return);
+        typeAndEnter(grid, u"123456789012345"_s);
+        QCOMPARE(m_messages->shown.last().title, u"Accounts"_s);
+        QCOMPARE(m_messages->shown.last().text, u"Line 1: \"123456789012345\" is not an amount."_s);
+    }
+    const qsizetype shown = m_messages->shown.size();
+    m_messages->answers = {Messages::Answer::Yes};
+    save->click();
+    QCOMPARE(m_messages->shown.size(), shown + 2);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Critical);
+    QCOMPARE(m_messages->shown.last().title, u"Accounts"_s);
+    QCOMPARE(m_messages->shown.last().text, refusal);
+    QCOMPARE(queryRows(db(), storedRows), stored);
+    QCOMPARE(accounts::SupplierLedger(db()).balance(6), Decimal());
+    QVERIFY(save->isEnabled());
 }
 
 void tst_frmSuppAcc::theReportNeedsASupplier()
