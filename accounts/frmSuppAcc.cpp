@@ -5,6 +5,7 @@
 #include "KeyFilters.h"
 #include "Messages.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "SupplierLedgerReport.h"
 #include "Tags.h"
 #include "Workstation.h"
@@ -475,6 +476,7 @@ void frmSuppAcc::save()
         showLines();
         m_save->setEnabled(false);
         Messages::instance().information(u"Save"_s, u"Record Saved"_s);
+        StatusLine::post(StatusLine::savedAt(tr("Voucher %1").arg(entry)));
     });
 }
 

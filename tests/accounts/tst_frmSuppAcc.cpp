@@ -2,6 +2,7 @@
 #include "DataHelpers.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
+#include "StatusLine.h"
 #include "SupplierLedger.h"
 #include "TestDatabase.h"
 #include "TestWorkstation.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -137,7 +139,11 @@ void tst_frmSuppAcc::aVoucherIsTypedSavedAndLoadedAgain()
     get<QPushButton>(&screen, "cmdSave")->click();
     QCOMPARE(CountRecords(db(), u"SuppAcc"_s, {}), 0);
     m_messages->answers = {Messages::Answer::Yes};
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     get<QPushButton>(&screen, "cmdSave")->click();
+    QCOMPARE(status.size(), 1);
+    QVERIFY2(status.takeFirst().at(0).toString().startsWith(u"Voucher 1 saved at "_s),
+        "a working save says so in the status bar");
     QCOMPARE(m_messages->shown.at(m_messages->shown.size() - 2).title, u"Accounts"_s);
     QCOMPARE(m_messages->shown.at(m_messages->shown.size() - 2).text,
         u"Do you want to save these records?"_s);
@@ -316,7 +322,9 @@ void tst_frmSuppAcc::aSaveTakesOnlyWhatTheGridShows()
     }
     const qsizetype shown = m_messages->shown.size();
     m_messages->answers = {Messages::Answer::Yes};
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
     save->click();
+    QCOMPARE(status.size(), 0);
     QCOMPARE(m_messages->shown.size(), shown + 2);
     QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Critical);
     QCOMPARE(m_messages->shown.last().title, u"Accounts"_s);
