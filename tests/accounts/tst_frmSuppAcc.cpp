@@ -8,6 +8,7 @@
 #include "TestWorkstation.h"
 #include "Widgets.h"
 #include "frmSuppAcc.h"
+#include "report/ReportPreview.h"
 
 #include <QDateEdit>
 #include <QFrame>
@@ -193,6 +194,18 @@ void tst_frmSuppAcc::aVoucherIsTypedSavedAndLoadedAgain()
         QStringList {u"1|1|5|1|450"_s});
     QCOMPARE(ledger.balance(5).toString(2), u"-450.00"_s);
     QCOMPARE(ledger.balance(6), Decimal());
+
+    // City Traders' ledger printed from the line.
+    grid->setCurrentCell(0, frmSuppAcc::CodeColumn);
+    get<QPushButton>(&screen, "cmdReport")->click();
+    auto *preview = screen.findChild<report::ReportPreview *>(u"ReportPreview"_s);
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), u"Party Accounts Details"_s);
+    const QString printed = preview->layout().dump();
+    QVERIFY(printed.contains(u"\"Supplier : 5 / City Traders\""_s));
+    QVERIFY(printed.contains(u"\"Cash Paid\""_s));
+    QVERIFY(printed.contains(u"\"Rs : -450.00\""_s));
+    preview->close();
 
     // "Next >>" goes only to an entry that exists; "<<Prev" not below 1.
     get<QPushButton>(&screen, "cmdNext")->click();
