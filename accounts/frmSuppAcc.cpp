@@ -165,6 +165,8 @@ frmSuppAcc::frmSuppAcc(QWidget *parent)
         field->setFont(typed);
 
     runCommand([this] { clearVoucher(); });
+    // Opened, the screen offers "&Save" to everyone; saving still asks for the right.
+    m_save->setEnabled(true);
 }
 
 void frmSuppAcc::buildSearchFrame()

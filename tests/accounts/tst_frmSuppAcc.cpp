@@ -361,7 +361,15 @@ void tst_frmSuppAcc::savingNeedsTheRight()
 {
     currentUser().rights = {};
     frmSuppAcc screen;
-    QVERIFY(!get<QPushButton>(&screen, "cmdSave")->isEnabled());
+    // Offered on opening; the save itself is refused without the right.
+    QVERIFY(get<QPushButton>(&screen, "cmdSave")->isEnabled());
+    auto *grid = get<QTableWidget>(&screen, "grdVoucher");
+    typePaidLine(grid, 0, u"5"_s, u"500"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    get<QPushButton>(&screen, "cmdSave")->click();
+    QCOMPARE(m_messages->shown.last().title, refusalTitle(Refusal::NotGranted));
+    QCOMPARE(m_messages->shown.last().text, refusalText(Refusal::NotGranted));
+    QCOMPARE(CountRecords(db(), u"SuppAcc"_s, {}), 0);
     get<QPushButton>(&screen, "cmdClear")->click();
     QVERIFY(!get<QPushButton>(&screen, "cmdSave")->isEnabled());
 }
