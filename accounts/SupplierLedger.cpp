@@ -61,16 +61,26 @@ QString ledgerText(const char *text)
 
 } // namespace
 
+namespace {
+
+QString unknownSupplierText(qint64 supplier)
+{
+    return ledgerText("There is no supplier %1 any more: it may have been deleted on another "
+                      "workstation. Nothing was saved.")
+        .arg(supplier);
+}
+
+} // namespace
+
+// The whole text is the exception's own, so that a screen showing it says what happened.
 UnknownSupplier::UnknownSupplier(qint64 sid)
-    : std::runtime_error(ledgerText("There is no supplier %1 any more.").arg(sid).toStdString())
+    : std::runtime_error(unknownSupplierText(sid).toStdString())
     , supplier(sid)
 { }
 
 QString UnknownSupplier::text() const
 {
-    return ledgerText("There is no supplier %1 any more: it may have been deleted on another "
-                      "workstation. Nothing was saved.")
-        .arg(supplier);
+    return unknownSupplierText(supplier);
 }
 
 QString cardPostingDetails(const CardPosting &posting)

@@ -35,6 +35,7 @@ private slots:
     void aSaveTakesOnlyWhatTheGridShows_data();
     void aSaveTakesOnlyWhatTheGridShows();
     void theReportNeedsASupplier();
+    void aSupplierDeletedMeanwhileIsNamed();
     void savingNeedsTheRight();
 
 private:
@@ -355,6 +356,23 @@ void tst_frmSuppAcc::theReportNeedsASupplier()
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown.last().title, u"Invalid"_s);
     QCOMPARE(m_messages->shown.last().text, u"Select a valid ID please"_s);
+}
+
+void tst_frmSuppAcc::aSupplierDeletedMeanwhileIsNamed()
+{
+    frmSuppAcc screen;
+    auto *grid = get<QTableWidget>(&screen, "grdVoucher");
+    typePaidLine(grid, 0, u"5"_s, u"500"_s);
+    typePaidLine(grid, 1, u"6"_s, u"20"_s);
+    db().exec(u"DELETE FROM Supplier WHERE SID = 6"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    get<QPushButton>(&screen, "cmdSave")->click();
+    QCOMPARE(m_messages->shown.last().title, u"Error"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"There is no supplier 6 any more: it may have been deleted on another workstation. "
+        "Nothing was saved."_s);
+    QCOMPARE(CountRecords(db(), u"SuppAcc"_s, {}), 0);
+    QVERIFY(get<QPushButton>(&screen, "cmdSave")->isEnabled());
 }
 
 void tst_frmSuppAcc::savingNeedsTheRight()
