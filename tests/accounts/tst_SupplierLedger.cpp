@@ -7,6 +7,7 @@
 #include "SupplierLedgerReport.h"
 #include "TestDatabase.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 
 #include <QTemporaryDir>
 
@@ -74,6 +75,7 @@ private slots:
     void theSheetBelongsToItsWorkstation();
     void aVoucherSavedLoadedChangedAndSavedAgain();
     void aLoadedLineGivenAnotherSupplier();
+    void aVoucherSaveThatFailsMidwayChangesNothing();
     void voucherSavesThatAreRefused_data();
     void voucherSavesThatAreRefused();
     void suppliersAreSearchedByTheirNamesBeginning();
@@ -483,6 +485,62 @@ void tst_SupplierLedger::aLoadedLineGivenAnotherSupplier()
     QCOMPARE(ledger.balance(kOther).toString(2), u"-75.50"_s);
     verifyBalancesAreWhole(kSupplier);
     verifyBalancesAreWhole(kOther);
+}
+
+// The database refuses the added line after the removed one is deleted and the kept ones are
+// changed: the voucher, the balances and the sheet are as they were.
+void tst_SupplierLedger::aVoucherSaveThatFailsMidwayChangesNothing()
+{
+    SupplierLedger ledger(db(), managing());
+    VoucherSheet sheet(db(), u"WS1"_s, 1);
+    const qint64 entry = ledger.saveVoucher(
+        typedVoucher(sheet, {{kSupplier, "500.5"}, {kOther, "-20"}, {kThird, "30"}}));
+    const QString voucherRows = u"SELECT EntSNO, SID, SNO, RNDT, Credit, Debit, Balance FROM "
+                                "SuppAcc ORDER BY Entry, EntSNO"_s;
+    const QStringList before = queryRows(db(), voucherRows);
+    const QString balances = u"SELECT SID, Balance FROM Supplier ORDER BY SID"_s;
+    const QStringList balancesBefore = queryRows(db(), balances);
+    if (db().dialect().isPostgres()) {
+        db().exec(u"CREATE FUNCTION refuse_care_plus() RETURNS trigger AS $$ BEGIN IF NEW.SID = "
+                  "8 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE "
+                  "plpgsql"_s);
+        db().exec(u"CREATE TRIGGER refuse_care_plus BEFORE INSERT ON SuppAcc FOR EACH ROW "
+                  "EXECUTE FUNCTION refuse_care_plus()"_s);
+    } else {
+        db().exec(u"CREATE TRIGGER refuse_care_plus BEFORE INSERT ON SuppAcc WHEN NEW.SID = 8 "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    }
+
+    const std::optional<LoadedVoucher> loaded = ledger.loadVoucher(entry);
+    QVERIFY(loaded);
+    sheet.fill(loaded->lines);
+    sheet.removeLine(1);
+    sheet.setPaid(2, money("45.25"));
+    sheet.enterReceived(2);
+    QCOMPARE(sheet.pickSupplier(3, kFourth, kVoucherDate), VoucherSheet::CodeOutcome::Filled);
+    sheet.setPaid(3, money("5"));
+    sheet.enterReceived(3);
+    VoucherSave changed;
+    changed.loadedEntry = entry;
+    changed.loadedRows = loaded->stored;
+    changed.date = kVoucherDate;
+    changed.tag = loaded->tag;
+    changed.user = 1;
+    changed.computer = u"WS1"_s;
+    changed.lines = sheet.lines();
+    QVERIFY_THROWS_EXCEPTION(DbError, ledger.saveVoucher(changed));
+
+    QCOMPARE(queryRows(db(), voucherRows), before);
+    QCOMPARE(queryRows(db(), balances), balancesBefore);
+    QCOMPARE(sheet.storedLines(), sheet.lines());
+    // The same sheet saves once the database takes it.
+    db().exec(u"DROP TRIGGER refuse_care_plus"_s +
+        (db().dialect().isPostgres() ? u" ON SuppAcc"_s : QString()));
+    QCOMPARE(ledger.saveVoucher(changed), entry);
+    QCOMPARE(queryRows(db(), u"SELECT SID FROM SuppAcc WHERE Entry = ? ORDER BY EntSNO"_s, {entry}),
+        (QStringList {u"5"_s, u"7"_s, u"8"_s}));
+    for (const qint64 supplier : {kSupplier, kOther, kThird, kFourth})
+        verifyBalancesAreWhole(supplier);
 }
 
 void tst_SupplierLedger::voucherSavesThatAreRefused_data()
