@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandRunner.h"
 #include "Decimal.h"
 #include "Rights.h"
 #include "db/Database.h"
@@ -47,6 +48,18 @@ public:
     explicit UnknownSupplier(qint64 supplier);
     qint64 supplier;
     QString text() const;
+};
+
+// A loaded voucher another workstation saved since it was loaded: nothing is stored, and the
+// screen offers to load it again.
+class VoucherChangedMeanwhile : public CommandRefused
+{
+public:
+    VoucherChangedMeanwhile(const QString &title, const QString &text, qint64 voucher)
+        : CommandRefused(title, text)
+        , entry(voucher)
+    { }
+    qint64 entry;
 };
 
 // The Medicine section, whose "Manage Supplier Accounts" right saves vouchers.
@@ -190,7 +203,8 @@ public:
     // removed lines are deleted, new lines added. Every supplier it touches is recomputed.
     // The workstation's sheet is emptied. Refuses (CommandRefused, nothing stored) without
     // the right, without a complete line, with a supplier on two lines, for an entry holding
-    // a card posting, or when another workstation changed the loaded voucher meanwhile;
+    // a card posting, or (VoucherChangedMeanwhile) when another workstation changed the loaded
+    // voucher meanwhile;
     // throws UnknownSupplier for a supplier with no row.
     qint64 saveVoucher(const VoucherSave &voucher);
     // The rows of an entry, in line order; none when the entry has no row.

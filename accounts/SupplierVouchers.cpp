@@ -190,11 +190,12 @@ void SupplierLedger::changeLoadedVoucher(
             if (!voucher.loadedRows.contains(row))
                 where = row.computer;
         }
-        throw CommandRefused(kRefusalTitle,
-            voucherText("Voucher %1 was changed on %2 since it was loaded. Load it again to see "
-                        "what is stored; nothing was saved.")
+        throw VoucherChangedMeanwhile(kRefusalTitle,
+            voucherText("Voucher %1 was changed on %2 since it was loaded; nothing was saved. "
+                        "Load it again to see what is stored?")
                 .arg(entry)
-                .arg(where.isEmpty() ? voucherText("another workstation") : where));
+                .arg(where.isEmpty() ? voucherText("another workstation") : where),
+            entry);
     }
 
     QHash<qint64, StoredVoucherRow> kept;

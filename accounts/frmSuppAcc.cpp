@@ -473,7 +473,15 @@ void frmSuppAcc::save()
         voucher.user = currentUser().id;
         voucher.computer = workstation::computerName();
         voucher.lines = m_sheet.lines();
-        const qint64 entry = m_ledger.saveVoucher(voucher);
+        qint64 entry = 0;
+        try {
+            entry = m_ledger.saveVoucher(voucher);
+        } catch (const VoucherChangedMeanwhile &changed) {
+            if (Messages::instance().ask(changed.title(), changed.text(), Messages::Answer::Yes) ==
+                Messages::Answer::Yes)
+                loadEntry(changed.entry);
+            return;
+        }
         m_entry->setText(QString::number(entry));
         showLines();
         m_save->setEnabled(false);

@@ -455,6 +455,7 @@ void tst_SupplierLedger::aVoucherSavedLoadedChangedAndSavedAgain()
         verifyBalancesAreWhole(supplier);
     // Saved once more from the old load: another save came first, so it is refused.
     QVERIFY(refusalOf([&] { ledger.saveVoucher(changed); }).contains(u"was changed on WS2"_s));
+    QVERIFY_THROWS_EXCEPTION(VoucherChangedMeanwhile, ledger.saveVoucher(changed));
 }
 
 void tst_SupplierLedger::aLoadedLineGivenAnotherSupplier()

@@ -36,6 +36,7 @@ private slots:
     void aSaveTakesOnlyWhatTheGridShows();
     void theReportNeedsASupplier();
     void aSupplierDeletedMeanwhileIsNamed();
+    void aVoucherChangedOnAnotherDeskIsOfferedAgain();
     void savingNeedsTheRight();
 
 private:
@@ -373,6 +374,69 @@ void tst_frmSuppAcc::aSupplierDeletedMeanwhileIsNamed()
         "Nothing was saved."_s);
     QCOMPARE(CountRecords(db(), u"SuppAcc"_s, {}), 0);
     QVERIFY(get<QPushButton>(&screen, "cmdSave")->isEnabled());
+}
+
+void tst_frmSuppAcc::aVoucherChangedOnAnotherDeskIsOfferedAgain()
+{
+    frmSuppAcc screen;
+    auto *grid = get<QTableWidget>(&screen, "grdVoucher");
+    auto *save = get<QPushButton>(&screen, "cmdSave");
+    typePaidLine(grid, 0, u"5"_s, u"500"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    save->click();
+    get<QPushButton>(&screen, "cmdEdit")->click();
+    auto *entry = get<QLineEdit>(&screen, "txtEntry");
+    entry->setText(u"1"_s);
+    QTest::keyClick(entry, Qt::Key_Return);
+
+    // The back office pays 450 on the same voucher first.
+    SectionRights managing;
+    managing.set(accounts::SupplierLedgerSection, Flag::RD, true);
+    accounts::SupplierLedger ledger(db(), managing);
+    accounts::VoucherSheet sheet(db(), u"back-office"_s, 9);
+    const std::optional<accounts::LoadedVoucher> loaded = ledger.loadVoucher(1);
+    QVERIFY(loaded);
+    sheet.fill(loaded->lines);
+    sheet.setPaid(0, Decimal::fromInt(450));
+    sheet.enterReceived(0);
+    accounts::VoucherSave other;
+    other.loadedEntry = 1;
+    other.loadedRows = loaded->stored;
+    other.date = loaded->date;
+    other.tag = loaded->tag;
+    other.user = 9;
+    other.computer = u"back-office"_s;
+    other.lines = sheet.lines();
+    ledger.saveVoucher(other);
+
+    // This desk's 400 is not stored; declining the reload keeps its sheet.
+    grid->setCurrentCell(0, frmSuppAcc::PaidColumn);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(grid, Qt::Key_Backspace);
+    typeAndEnter(grid, u"400"_s);
+    QTest::keyClick(grid, Qt::Key_Return);
+    const QString question = u"Voucher 1 was changed on back-office since it was loaded; "
+                             "nothing was saved. Load it again to see what is stored?"_s;
+    m_messages->answers = {Messages::Answer::Yes, Messages::Answer::No};
+    save->click();
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Question);
+    QCOMPARE(m_messages->shown.last().title, u"Accounts"_s);
+    QCOMPARE(m_messages->shown.last().text, question);
+    QCOMPARE(queryRows(db(), u"SELECT Entry, SID, Credit, CompN FROM SuppAcc"_s),
+        QStringList {u"1|5|450|back-office"_s});
+    QCOMPARE(cell(grid, 0, frmSuppAcc::PaidColumn), u"400"_s);
+
+    // Taking the reload shows what is stored, and saving that works again.
+    m_messages->answers = {Messages::Answer::Yes, Messages::Answer::Yes};
+    save->click();
+    QCOMPARE(m_messages->shown.last().text, question);
+    QCOMPARE(cell(grid, 0, frmSuppAcc::PaidColumn), u"450"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblEntryPaid")->text(), u"450"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    save->click();
+    QCOMPARE(m_messages->shown.last().text, u"Record Saved"_s);
+    QCOMPARE(queryRows(db(), u"SELECT Entry, SID, Credit, CompN FROM SuppAcc"_s),
+        QStringList {u"1|5|450|front-desk"_s});
 }
 
 void tst_frmSuppAcc::savingNeedsTheRight()
