@@ -603,6 +603,13 @@ void tst_MainWindow::theSupplierLedgerOpensItsScreen()
     screen->findChild<QPushButton *>(u"cmdExit"_s)->click();
     QVERIFY(!m_window->mdiArea()->activeSubWindow() ||
         m_window->mdiArea()->activeSubWindow()->widget() != screen);
+
+    // "Supplier Balances" lays the list out for printing.
+    m_window->menuAction(u"Supplier Balances"_s)->trigger();
+    auto *preview = m_window->findChild<QDialog *>(u"ReportPreview"_s);
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), u"SUPPLIERS  LIST"_s);
+    preview->close();
 }
 
 void tst_MainWindow::logOffClosesEveryScreenOfTheSession()
