@@ -65,8 +65,8 @@ frmSuppAcc::frmSuppAcc(QWidget *parent)
     , m_sheet(SharedConnection(), workstation::computerName(), currentUser().id)
     , m_date(new QDateEdit(Clock::today(), this))
     , m_entry(new QLineEdit(this))
-    , m_prev(commandButton(this, u"cmdPrev"_s, u"<<Prev"_s))
-    , m_next(commandButton(this, u"cmdNext"_s, u"Next >>"_s))
+    , m_prev(commandButton(this, u"cmdPrev"_s, tr("<<Prev")))
+    , m_next(commandButton(this, u"cmdNext"_s, tr("Next >>")))
     , m_grid(new QTableWidget(0, ColumnCount, this))
     , m_search(new QFrame(this))
     , m_searchName(new QLineEdit(m_search))
@@ -74,13 +74,13 @@ frmSuppAcc::frmSuppAcc(QWidget *parent)
     , m_totalPaid(new QLabel(this))
     , m_entryPaid(new QLabel(this))
     , m_entryReceived(new QLabel(this))
-    , m_save(commandButton(this, u"cmdSave"_s, u"&Save"_s))
+    , m_save(commandButton(this, u"cmdSave"_s, tr("&Save")))
 {
     setObjectName(u"frmSuppAcc"_s);
-    auto *heading = new QLabel(u"Supplier Accounts"_s, this);
+    auto *heading = new QLabel(tr("Supplier Accounts"), this);
     heading->setObjectName(u"lblHeading"_s);
     heading->setStyleSheet(u"font-size: 14pt; font-weight: bold;"_s);
-    auto *currency = new QLabel(u"Active Currency:     Rupee"_s, this);
+    auto *currency = new QLabel(tr("Active Currency:     Rupee"), this);
     currency->setObjectName(u"lblCurrency"_s);
 
     m_date->setObjectName(u"dtpDate"_s);
@@ -96,8 +96,9 @@ frmSuppAcc::frmSuppAcc(QWidget *parent)
     connect(m_next, &QPushButton::clicked, this, &frmSuppAcc::nextEntry);
 
     m_grid->setObjectName(u"grdVoucher"_s);
-    m_grid->setHorizontalHeaderLabels({u"S.No"_s, u"Code"_s, u"Name"_s, u"Details"_s, u"Date"_s,
-        u"Prev.Bal"_s, u"Paid"_s, u"Received"_s, u"Balance"_s, u"UID"_s, u"CompN"_s, u"Loc"_s});
+    m_grid->setHorizontalHeaderLabels(
+        {tr("S.No"), tr("Code"), tr("Name"), tr("Details"), tr("Date"), tr("Prev.Bal"), tr("Paid"),
+            tr("Received"), tr("Balance"), u"UID"_s, u"CompN"_s, u"Loc"_s});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
@@ -114,10 +115,10 @@ frmSuppAcc::frmSuppAcc(QWidget *parent)
     m_totalPaid->setObjectName(u"lblTotalPaid"_s);
     m_entryPaid->setObjectName(u"lblEntryPaid"_s);
     m_entryReceived->setObjectName(u"lblEntryReceived"_s);
-    auto *report = commandButton(this, u"cmdReport"_s, u"&Report"_s);
-    auto *editButton = commandButton(this, u"cmdEdit"_s, u"&Edit"_s);
-    auto *clear = commandButton(this, u"cmdClear"_s, u"&Clear"_s);
-    auto *exit = commandButton(this, u"cmdExit"_s, u"E&xit"_s);
+    auto *report = commandButton(this, u"cmdReport"_s, tr("&Report"));
+    auto *editButton = commandButton(this, u"cmdEdit"_s, tr("&Edit"));
+    auto *clear = commandButton(this, u"cmdClear"_s, tr("&Clear"));
+    auto *exit = commandButton(this, u"cmdExit"_s, tr("E&xit"));
     connect(m_save, &QPushButton::clicked, this, &frmSuppAcc::save);
     connect(report, &QPushButton::clicked, this, &frmSuppAcc::report);
     connect(editButton, &QPushButton::clicked, this, &frmSuppAcc::edit);
@@ -132,20 +133,20 @@ frmSuppAcc::frmSuppAcc(QWidget *parent)
     top->addStretch();
     top->addWidget(currency);
     auto *header = new QHBoxLayout;
-    header->addWidget(new QLabel(u"Date:"_s, this));
+    header->addWidget(new QLabel(tr("Date:"), this));
     header->addWidget(m_date);
-    header->addWidget(new QLabel(u"Entry No.:"_s, this));
+    header->addWidget(new QLabel(tr("Entry No.:"), this));
     header->addWidget(m_entry);
     header->addWidget(m_prev);
     header->addWidget(m_next);
     header->addStretch();
     auto *totals = new QHBoxLayout;
-    totals->addWidget(new QLabel(u"Total Paid:"_s, this));
+    totals->addWidget(new QLabel(tr("Total Paid:"), this));
     totals->addWidget(m_totalPaid);
     totals->addStretch();
-    totals->addWidget(new QLabel(u"Entry Paid:"_s, this));
+    totals->addWidget(new QLabel(tr("Entry Paid:"), this));
     totals->addWidget(m_entryPaid);
-    totals->addWidget(new QLabel(u"Entry Received:"_s, this));
+    totals->addWidget(new QLabel(tr("Entry Received:"), this));
     totals->addWidget(m_entryReceived);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *button : {m_save, report, editButton, clear, exit})
@@ -175,7 +176,7 @@ void frmSuppAcc::buildSearchFrame()
     m_search->setFrameShape(QFrame::StyledPanel);
     m_searchName->setObjectName(u"txtName"_s);
     m_searchList->setObjectName(u"grdSearch"_s);
-    m_searchList->setHorizontalHeaderLabels({u"SID"_s, u"Name"_s, u"Address"_s, u"Balance"_s});
+    m_searchList->setHorizontalHeaderLabels({tr("SID"), tr("Name"), tr("Address"), tr("Balance")});
     m_searchList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_searchList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_searchList->verticalHeader()->hide();
@@ -183,8 +184,8 @@ void frmSuppAcc::buildSearchFrame()
     m_searchList->installEventFilter(this);
     connect(m_searchName, &QLineEdit::textChanged, this, [this] { searchSuppliers(); });
     auto *layout = new QGridLayout(m_search);
-    layout->addWidget(new QLabel(u"Search"_s, m_search), 0, 0, 1, 2);
-    layout->addWidget(new QLabel(u"Name:"_s, m_search), 1, 0);
+    layout->addWidget(new QLabel(tr("Search"), m_search), 0, 0, 1, 2);
+    layout->addWidget(new QLabel(tr("Name:"), m_search), 1, 0);
     layout->addWidget(m_searchName, 1, 1);
     layout->addWidget(m_searchList, 2, 0, 1, 2);
     m_search->hide();
@@ -455,7 +456,7 @@ void frmSuppAcc::pickFromSearch()
 
 void frmSuppAcc::save()
 {
-    if (!Messages::instance().confirm(u"Accounts"_s, u"Do you want to save these records?"_s))
+    if (!Messages::instance().confirm(tr("Accounts"), tr("Do you want to save these records?")))
         return;
     runCommand([this] {
         for (int row = 0; row < m_sheet.lineCount(); ++row)
@@ -485,7 +486,7 @@ void frmSuppAcc::save()
         m_entry->setText(QString::number(entry));
         showLines();
         m_save->setEnabled(false);
-        Messages::instance().information(u"Save"_s, u"Record Saved"_s);
+        Messages::instance().information(tr("Save"), tr("Record Saved"));
         StatusLine::post(StatusLine::savedAt(tr("Voucher %1").arg(entry)));
     });
 }
@@ -551,7 +552,7 @@ void frmSuppAcc::report()
         row >= 0 && row < m_sheet.lineCount() ? m_sheet.line(row).supplier : std::nullopt;
     if (!supplier) {
         Messages::instance().show(
-            Messages::Icon::None, u"Invalid"_s, u"Select a valid ID please"_s);
+            Messages::Icon::None, tr("Invalid"), tr("Select a valid ID please"));
         return;
     }
     runCommand(
@@ -560,7 +561,7 @@ void frmSuppAcc::report()
                 supplierLedgerReport(SharedConnection(), *supplier, LedgerClosing::HighestEntry),
                 window());
         },
-        u"Error"_s);
+        tr("Error"));
 }
 
 } // namespace vireo
