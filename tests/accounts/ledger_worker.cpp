@@ -58,11 +58,14 @@ int main(int argc, char *argv[])
             } else {
                 Transaction save(db);
                 ledger.lockSuppliers({5});
+                // Every other card is a return taken off the account.
+                const bool isReturn = round % 4 == 3;
                 CardPosting posting;
+                posting.origin = isReturn ? PostingOrigin::PurchaseReturn : PostingOrigin::Purchase;
                 posting.card = worker * 1000 + round;
                 posting.supplier = 5;
                 posting.supplierName = u"City Traders"_s;
-                posting.total = *Decimal::parse(u"10.10"_s);
+                posting.total = *Decimal::parse(isReturn ? u"3.03"_s : u"10.10"_s);
                 posting.onCash = false;
                 posting.date = date;
                 posting.user = worker;

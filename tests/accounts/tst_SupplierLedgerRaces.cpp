@@ -1,4 +1,5 @@
-// Several workstations posting to one supplier's ledger at once: vouchers and purchase cards.
+// Several workstations posting to one supplier's ledger at once: vouchers, purchases and
+// returns.
 // Nothing collides, nothing is lost, and every stored balance equals a recompute.
 #include "DataHelpers.h"
 #include "Schema.h"
@@ -44,31 +45,34 @@ void tst_SupplierLedgerRaces::vouchersAndCardsForOneSupplierAtOnce()
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(process->exitCode(), 0);
     }
-    // Every save is there: a voucher of two lines or a card each round.
+    // Every save is there: a voucher of two lines, a purchase or a return each round.
     const int vouchers = workers * rounds / 2;
-    const int cards = workers * rounds / 2;
+    const int purchases = workers * rounds / 4;
+    const int returns = workers * rounds / 4;
     QCOMPARE(CountRecords(db, u"SuppAcc"_s, u"Loc = -1"_s), qint64(vouchers * 2));
-    QCOMPARE(CountRecords(db, u"SuppAcc"_s, u"Loc = 1"_s), qint64(cards));
+    QCOMPARE(CountRecords(db, u"SuppAcc"_s, u"Loc = 1"_s), qint64(purchases));
+    QCOMPARE(CountRecords(db, u"SuppAcc"_s, u"Loc = 2"_s), qint64(returns));
     // One entry per voucher and card, serials 1, 2, 3 ... per supplier without a gap.
+    const int entries = vouchers + purchases + returns;
     QCOMPARE(queryRows(db, u"SELECT COUNT(DISTINCT Entry), MAX(Entry) FROM SuppAcc"_s),
-        QStringList {u"%1|%1"_s.arg(vouchers + cards)});
+        QStringList {u"%1|%1"_s.arg(entries)});
     QCOMPARE(queryRows(db,
                  u"SELECT SID, COUNT(*), MAX(SNO) FROM SuppAcc GROUP BY SID ORDER BY "
                  "SID"_s),
-        (QStringList {u"5|%1|%1"_s.arg(vouchers + cards), u"6|%1|%1"_s.arg(vouchers)}));
+        (QStringList {u"5|%1|%1"_s.arg(entries), u"6|%1|%1"_s.arg(vouchers)}));
     SupplierLedger ledger(db);
     for (const qint64 supplier : {5, 6}) {
         const SupplierLedger::Check check = ledger.fullRecompute(supplier);
         QCOMPARE(ledger.storedBalances(supplier), check.rows);
         QCOMPARE(ledger.balance(supplier), check.final);
     }
-    const Decimal paid = Decimal::fromUnits(10100);
-    const Decimal card = Decimal::fromUnits(101000);
     Decimal expected;
-    for (int i = 0; i < cards; ++i)
-        expected += card;
+    for (int i = 0; i < purchases; ++i)
+        expected += Decimal::fromUnits(101000);
+    for (int i = 0; i < returns; ++i)
+        expected = expected - Decimal::fromUnits(30300);
     for (int i = 0; i < vouchers; ++i)
-        expected = expected - paid;
+        expected = expected - Decimal::fromUnits(10100);
     QCOMPARE(ledger.balance(5), expected);
     QCOMPARE(ledger.balance(6).toString(2), Decimal::fromUnits(20200 * vouchers).toString(2));
 }
