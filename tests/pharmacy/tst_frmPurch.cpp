@@ -1,0 +1,272 @@
+// "Purchase Section" and "Purchase Return", driven offscreen through their widgets.
+#include "DataHelpers.h"
+#include "MessageRecorder.h"
+#include "Rights.h"
+#include "StockCard.h"
+#include "TestDatabase.h"
+#include "TestWorkstation.h"
+#include "Widgets.h"
+#include "frmPurch.h"
+#include "frmPurchRet.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace vireo;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_frmPurch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void aTwoLinePurchaseIsTypedAndSaved();
+    void aLineIsRefusedWithItsMessage_data();
+    void aLineIsRefusedWithItsMessage();
+    void aReturnOverTheBatchIsRefused();
+    void aCardIsLoadedAndALineDeletedFromTheGrid();
+
+private:
+    template<typename T> static T *get(QWidget *screen, const char *name)
+    {
+        return requireChild<T>(screen, name);
+    }
+    static void enter(QWidget *screen, const char *name, const QString &text)
+    {
+        auto *field = get<QLineEdit>(screen, name);
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    // Types one line through the entry row, Enter after each field.
+    static void typeLine(QWidget *screen, const QString &code, const QString &batch,
+        const QString &qty, const QString &bonus = u"0"_s)
+    {
+        enter(screen, "txtCode", code);
+        enter(screen, "txtBatch", batch);
+        enter(screen, "txtRetail", u"120"_s);
+        enter(screen, "txtCDisc", u"0"_s);
+        enter(screen, "txtTP", u"100"_s);
+        enter(screen, "txtQty", qty);
+        enter(screen, "txtBonus", bonus);
+        enter(screen, "txtDisc", u"10"_s);
+    }
+    static QStringList gridColumn(QWidget *screen, int column)
+    {
+        auto *grid = get<QTableWidget>(screen, "grdLines");
+        QStringList cells;
+        for (int r = 0; r < grid->rowCount() && grid->item(r, column); ++r)
+            cells << grid->item(r, column)->text();
+        return cells;
+    }
+    Database &db() { return SharedConnection(); }
+    std::unique_ptr<TestWorkstation> m_workstation;
+    std::unique_ptr<MessageRecorder> m_messages;
+};
+
+void tst_frmPurch::init()
+{
+    m_workstation = std::make_unique<TestWorkstation>();
+    m_workstation->openSharedConnection();
+    m_messages = std::make_unique<MessageRecorder>();
+    currentUser().id = 1;
+    currentUser().rights = {};
+    for (int f = 0; f < FlagCount; ++f)
+        currentUser().rights.set(pharmacy::MedicineSection, Flag(f), true);
+    db().exec(u"INSERT INTO Company (ID, Name) VALUES (7, 'Abbott')"_s);
+    db().exec(u"INSERT INTO Supplier (SID, Name, Address, Balance) VALUES "
+              "(1, 'Medi Traders', 'Saddar', 0), (2, 'Medicare', 'Mall Road', 0)"_s);
+    db().exec(
+        u"INSERT INTO Stock (Code, Name, CMP, Pack) VALUES "
+        "('101', 'Panadol', 7, 10), ('102', 'Brufen', 7, 1), ('103', 'Panadol Extra', 7, 1)"_s);
+}
+
+void tst_frmPurch::cleanup()
+{
+    m_messages.reset();
+    m_workstation.reset();
+    currentUser() = {};
+}
+
+void tst_frmPurch::aTwoLinePurchaseIsTypedAndSaved()
+{
+    frmPurch screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.windowTitle(), u"Purchase Section"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"S"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtCard")->text(), u"1"_s);
+    // "Medi" names two suppliers: the search grid lists them and Enter picks one.
+    enter(&screen, "txtSupplier", u"Medi"_s);
+    auto *suppliers = get<QTableWidget>(&screen, "grdSuppliers");
+    QVERIFY(suppliers->isVisible());
+    QCOMPARE(suppliers->rowCount(), 2);
+    suppliers->setCurrentCell(0, 0);
+    QTest::keyClick(suppliers, Qt::Key_Return);
+    QCOMPARE(get<QLineEdit>(&screen, "txtSupplier")->text(), u"1"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblSupplierName")->text(), u"Medi Traders"_s);
+    enter(&screen, "txtRef", u"B-77"_s);
+
+    typeLine(&screen, u"101"_s, u"P 1"_s, u"10"_s, u"2"_s);
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"N"_s);
+    // "Panadol" names two items: the search panel lists them.
+    enter(&screen, "txtCode", u"Panadol"_s);
+    QVERIFY(get<QWidget>(&screen, "fraSearch")->isVisible());
+    auto *items = get<QTableWidget>(&screen, "grdItems");
+    QCOMPARE(items->rowCount(), 2);
+    items->setCurrentCell(0, 0);
+    QTest::keyClick(items, Qt::Key_Return);
+    QCOMPARE(get<QLineEdit>(&screen, "txtCode")->text(), u"101"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtName")->text(), u"Panadol"_s);
+    typeLine(&screen, u"102"_s, u"C1"_s, u"5"_s);
+    QVERIFY(m_messages->shown.isEmpty());
+
+    // Newest line first; the total of both.
+    QCOMPARE(gridColumn(&screen, 0), QStringList({u"2"_s, u"1"_s}));
+    QCOMPARE(gridColumn(&screen, 1), QStringList({u"102"_s, u"101"_s}));
+    QCOMPARE(gridColumn(&screen, 3), QStringList({u"C1"_s, u"P1"_s}));
+    QCOMPARE(gridColumn(&screen, 13), QStringList({u"450.00"_s, u"900.00"_s}));
+    QCOMPARE(gridColumn(&screen, 17), QStringList({u"90.00"_s, u"75.00"_s}));
+    QCOMPARE(get<QLabel>(&screen, "lblTotal")->text(), u"1350.00"_s);
+
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Accounts"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Do you want to save these records?"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"S"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblBalanceCaption")->text(), u"New Balance"_s);
+    QVERIFY(!get<QPushButton>(&screen, "cmdSave")->isEnabled());
+    QCOMPARE(CountRecords(db(), u"PurchM"_s, u"SID = 1 AND RefNO = 'B-77'"_s), 1);
+    QCOMPARE(CountRecords(db(), u"Purchase"_s, {}), 2);
+    QCOMPARE(db().scalar(u"SELECT Qty FROM Stock WHERE Code = '101'"_s)->toLongLong(), 12);
+
+    // F12 starts the next card.
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F12);
+    QCOMPARE(get<QLineEdit>(&screen, "txtCard")->text(), u"2"_s);
+    QVERIFY(get<QPushButton>(&screen, "cmdSave")->isEnabled());
+    QCOMPARE(gridColumn(&screen, 0), QStringList());
+}
+
+void tst_frmPurch::aLineIsRefusedWithItsMessage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("disc");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unknown item") << u"999"_s << u"X"_s << u"0"_s << u"No Item found"_s
+                                  << u"Item with code : 999 does not exist"_s;
+    QTest::newRow("no batch") << u"101"_s << u""_s << u"0"_s << u"Batch"_s
+                              << u"Enter  Batch and Expiry Please."_s;
+    QTest::newRow("discount above 100")
+        << u"101"_s << u"X"_s << u"150"_s << u"Disc"_s << u"Disc 150 is above 100 %."_s;
+}
+
+void tst_frmPurch::aLineIsRefusedWithItsMessage()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, batch);
+    QFETCH(QString, disc);
+    frmPurch screen;
+    screen.show();
+    get<QLineEdit>(&screen, "txtCode")->setText(code);
+    get<QLineEdit>(&screen, "txtBatch")->setText(batch);
+    get<QLineEdit>(&screen, "txtTP")->setText(u"100"_s);
+    get<QLineEdit>(&screen, "txtQty")->setText(u"1"_s);
+    enter(&screen, "txtDisc", disc);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QTEST(m_messages->shown[0].title, "title");
+    QTEST(m_messages->shown[0].text, "text");
+    QCOMPARE(gridColumn(&screen, 0), QStringList());
+    QCOMPARE(CountRecords(db(), u"TempPurch"_s, {}), 0);
+}
+
+void tst_frmPurch::aReturnOverTheBatchIsRefused()
+{
+    {
+        frmPurch purchase;
+        purchase.show();
+        enter(&purchase, "txtSupplier", u"2"_s);
+        typeLine(&purchase, u"102"_s, u"R1"_s, u"5"_s);
+        m_messages->answers = {Messages::Answer::Yes};
+        QTest::mouseClick(get<QPushButton>(&purchase, "cmdSave"), Qt::LeftButton);
+        m_messages->shown.clear();
+    }
+    frmPurchRet screen;
+    screen.show();
+    QCOMPARE(screen.windowTitle(), u"Purchase Return"_s);
+    QCOMPARE(get<QPushButton>(&screen, "cmdSave")->text(), u"&Save  "_s);
+    QCOMPARE(get<QPushButton>(&screen, "cmdEdit")->text(), u"Edit"_s);
+    enter(&screen, "txtSupplier", u"2"_s);
+    // The oldest batch with packs is proposed.
+    enter(&screen, "txtCode", u"102"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtBatch")->text(), u"R1"_s);
+    enter(&screen, "txtQty", u"6"_s);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Less Qty"_s);
+    QCOMPARE(m_messages->shown[0].text,
+        u"The given Batch of item has Qty : 5. Please re-verify and try again."_s);
+    // Committing repeats the check: nothing is stored.
+    enter(&screen, "txtDisc", u"0"_s);
+    QCOMPARE(m_messages->shown.size(), 2);
+    QCOMPARE(m_messages->shown[1].title, u"Less Qty"_s);
+    QCOMPARE(m_messages->shown[1].text, m_messages->shown[0].text);
+    QCOMPARE(gridColumn(&screen, 0), QStringList());
+    QCOMPARE(CountRecords(db(), u"TempPR"_s, {}), 0);
+    // Two packs go back on debit.
+    get<QLineEdit>(&screen, "txtQty")->setText(u"2"_s);
+    enter(&screen, "txtDisc", u"0"_s);
+    QCOMPARE(gridColumn(&screen, 0), QStringList({u"1"_s}));
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    QCOMPARE(CountRecords(db(), u"PRetM"_s, {}), 1);
+    QCOMPARE(db().scalar(u"SELECT Qty FROM BatchExpiry WHERE Code = '102'"_s)->toLongLong(), 3);
+}
+
+void tst_frmPurch::aCardIsLoadedAndALineDeletedFromTheGrid()
+{
+    frmPurch screen;
+    screen.show();
+    enter(&screen, "txtSupplier", u"1"_s);
+    typeLine(&screen, u"101"_s, u"A1"_s, u"1"_s);
+    typeLine(&screen, u"102"_s, u"B1"_s, u"2"_s);
+    typeLine(&screen, u"103"_s, u"C1"_s, u"3"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F12);
+    m_messages->shown.clear();
+
+    QTest::mouseClick(get<QPushButton>(&screen, "cmdEdit"), Qt::LeftButton);
+    QVERIFY(!get<QLineEdit>(&screen, "txtCard")->isReadOnly());
+    enter(&screen, "txtCard", u"5"_s);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Record?"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Record does not exist"_s);
+    QTest::mouseClick(get<QPushButton>(&screen, "cmdEdit"), Qt::LeftButton);
+    enter(&screen, "txtCard", u"1"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"N"_s);
+    QCOMPARE(gridColumn(&screen, 1), QStringList({u"103"_s, u"102"_s, u"101"_s}));
+    // Delete on the middle line asks, then the lines are numbered again.
+    auto *grid = get<QTableWidget>(&screen, "grdLines");
+    grid->setCurrentCell(1, 0);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(m_messages->shown.last().text, u"Do you want to delete this item?"_s);
+    QCOMPARE(gridColumn(&screen, 0), QStringList({u"2"_s, u"1"_s}));
+    QCOMPARE(gridColumn(&screen, 1), QStringList({u"103"_s, u"101"_s}));
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    QCOMPARE(queryRows(db(), u"SELECT SNO, Code FROM Purchase ORDER BY SNO"_s),
+        QStringList({u"1|101"_s, u"2|103"_s}));
+    QCOMPARE(db().scalar(u"SELECT Qty FROM Stock WHERE Code = '102'"_s)->toLongLong(), 0);
+}
+
+QTEST_MAIN(tst_frmPurch)
+#include "tst_frmPurch.moc"
