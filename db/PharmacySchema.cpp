@@ -610,6 +610,35 @@ void createPharmacyTables(Database &db, bool ignoreErrors)
     createPharmacyViews(db, ignoreErrors);
 }
 
+void createSupplierLedgerTables(Database &db, bool ignoreErrors)
+{
+    const Dialect &d = db.dialect();
+    runStatements(db,
+        QStringList {
+            typed(d,
+                u"CREATE TABLE SuppAcc (SNO INTEGER NOT NULL, EntSNO INTEGER NOT NULL DEFAULT 1, "
+                "Dat ${DATE} NOT NULL, RefNo INTEGER NOT NULL DEFAULT 0, SID INTEGER NOT NULL, "
+                "Entry INTEGER NOT NULL, Details ${TEXT}, BillTot ${MONEY} NOT NULL DEFAULT 0, "
+                "Debit ${MONEY} NOT NULL DEFAULT 0, Credit ${MONEY} NOT NULL DEFAULT 0, "
+                "Ret ${MONEY} NOT NULL DEFAULT 0, Balance ${MONEY} NOT NULL DEFAULT 0, UID "
+                "INTEGER, "
+                "RNDT ${TEXT}, CompN ${TEXT}, Loc SMALLINT NOT NULL DEFAULT -1, "
+                "CONSTRAINT uq_suppacc_entry UNIQUE (Entry, EntSNO), "
+                "CONSTRAINT uq_suppacc_serial UNIQUE (SID, SNO))"_s),
+            // The ledger's order, and a card's posting.
+            u"CREATE INDEX ix_suppacc_ledger ON SuppAcc (SID, Dat, Entry, SNO)"_s,
+            u"CREATE INDEX ix_suppacc_posting ON SuppAcc (RefNo, Loc)"_s,
+            typed(d,
+                u"CREATE TABLE TempSupp (LineKey ${AUTOKEY}, SNO INTEGER NOT NULL, SID INTEGER, "
+                "Name ${TEXT}, Details ${TEXT}, Dat ${DATE}, PrevB ${MONEY}, Credit ${MONEY}, "
+                "Debit ${MONEY}, Bal ${MONEY}, UID INTEGER NOT NULL, CompN ${TEXT} NOT NULL, "
+                "Loc SMALLINT)"_s),
+            u"CREATE INDEX ix_tempsupp_owner ON TempSupp (CompN, UID, SNO)"_s} +
+            // The voucher's supplier search by name.
+            d.searchIndexes(u"Supplier"_s, u"Name"_s),
+        ignoreErrors);
+}
+
 void upgradePharmacyTables(Database &db, const std::function<void(const QString &)> &report)
 {
     QStringList older;

@@ -18,6 +18,10 @@ void createPharmacyTables(Database &db, bool ignoreErrors = false);
 // document) are kept, named through `report`, and that key is left out.
 void upgradePharmacyTables(Database &db, const std::function<void(const QString &)> &report);
 
+// Schema step 10: the supplier ledger (one row per posting of a purchase, a purchase return
+// or a voucher line) and each workstation's voucher sheet.
+void createSupplierLedgerTables(Database &db, bool ignoreErrors = false);
+
 // The pharmacy's views, each dropped and made again (the expiry list included).
 void createPharmacyViews(Database &db, bool ignoreErrors = false);
 

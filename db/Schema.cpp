@@ -181,6 +181,7 @@ void initDatabase(Database &db, const InitOptions &options)
     createLabOrderObjects(db);
     createBillVersions(db);
     createPharmacyTables(db);
+    createSupplierLedgerTables(db);
     insertDeliveredRows(db, options);
     transaction.commit();
     // Outside the transaction: a view that cannot be made yet is left out on its own.

@@ -356,6 +356,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         });
         setStamp(db, 9);
     }
+    if (stamp >= 1 && stamp < 10)
+        ownStep(db, 10, createSupplierLedgerTables);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)

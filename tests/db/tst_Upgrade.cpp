@@ -32,6 +32,7 @@ private slots:
     void runningTwiceChangesNothingNew();
     void oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout();
     void aDatabaseOfTheFirstLayoutGetsTheReceptionTables();
+    void aPharmacyDatabaseGetsTheSupplierLedger();
     void aNewDatabaseHasWhatTheUpgradeGivesAnOldOne();
     void aDatabaseOfStampSixGetsTheTestPicturesAndKeepsItsSpecimens();
     void anOlderPharmacyIsBroughtToTheNewLayout();
@@ -459,10 +460,32 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 46);
+    QCOMPARE(schema::tableNames(db).size(), 48);
     QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
     QVERIFY(columnsOf(u"LabTest"_s).contains(u"tmprndt"_s));
     QVERIFY(columnsOf(u"QTrackTestResult"_s).contains(u"trackr"_s));
+}
+
+void tst_Upgrade::aPharmacyDatabaseGetsTheSupplierLedger()
+{
+    Database &db = m_test->db();
+    schema::initDatabase(db, {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    db.exec(u"DROP TABLE SuppAcc"_s);
+    db.exec(u"DROP TABLE TempSupp"_s);
+    db.exec(u"UPDATE TStack SET Valu2 = '9' WHERE SNO = 26"_s);
+
+    schema::UpgradeDatabase(db, {true, {}});
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
+    QCOMPARE(schema::tableNames(db).size(), 48);
+    db.exec(u"INSERT INTO SuppAcc (SNO, Dat, SID, Entry) VALUES (1, '2026-12-01', 5, 1)"_s);
+    QCOMPARE(
+        queryRows(db, u"SELECT EntSNO, RefNo, Loc FROM SuppAcc WHERE Ret = 0 AND Balance = 0"_s),
+        QStringList {u"1|0|-1"_s});
+    // One entry line and one serial per supplier.
+    for (const QString &refused :
+        {u"INSERT INTO SuppAcc (SNO, Dat, SID, Entry) VALUES (2, '2026-12-01', 6, 1)"_s,
+            u"INSERT INTO SuppAcc (SNO, Dat, SID, Entry) VALUES (1, '2026-12-01', 5, 2)"_s})
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(refused));
 }
 
 QStringList tst_Upgrade::objects(Database &db)

@@ -196,11 +196,10 @@ void tst_PharmacyMasters::deletes()
         addBuyingCard(db(), u"PurchM"_s, u"Purchase"_s, 1, forCompany ? 2 : supplier, line);
     if (setup == u"return"_s)
         addBuyingCard(db(), u"PRetM"_s, u"PReturn"_s, 1, forCompany ? 2 : supplier, line);
-    if (setup.contains(u"ledger"_s)) {
-        m_test->createTable(u"CREATE TABLE SuppAcc (SNO INTEGER, SID INTEGER, Debit ${MONEY})"_s);
-        if (setup == u"ledger"_s)
-            db().exec(u"INSERT INTO SuppAcc (SNO, SID, Debit) VALUES (1, ?, 500)"_s, {supplier});
-    }
+    if (setup == u"ledger"_s)
+        db().exec(u"INSERT INTO SuppAcc (SNO, Dat, SID, Entry, Debit) VALUES (1, '2026-12-01', "
+                  "?, 1, 500)"_s,
+            {supplier});
     if (setup.contains(u"transactions"_s)) {
         m_test->createTable(u"CREATE TABLE AccTransactions (AccTID INTEGER, PerID INTEGER)"_s);
         db().exec(u"INSERT INTO AccTransactions (AccTID, PerID) VALUES (?, ?)"_s,
@@ -228,6 +227,7 @@ void tst_PharmacyMasters::aLedgerThatCannotBeReadRefusesTheDelete()
     PharmacyMasters pharmacy = masters();
     const qint64 supplier = pharmacy.saveSupplier({{}, u"City Traders"_s, u"Lahore"_s, {}, {}});
     // A ledger table of another layout: the check fails, so the supplier stays.
+    db().exec(u"DROP TABLE SuppAcc"_s);
     m_test->createTable(u"CREATE TABLE SuppAcc (Entry INTEGER)"_s);
     QCOMPARE(pharmacy.supplierDeleteRefusal(supplier).value_or(QString()), SupplierInUseText);
     QCOMPARE(pharmacy.deleteSupplier(supplier).value_or(QString()), SupplierInUseText);
