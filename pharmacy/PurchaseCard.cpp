@@ -4,6 +4,7 @@
 #include "DataHelpers.h"
 #include "StockCard.h"
 #include "StockLedger.h"
+#include "SupplierLedger.h"
 #include "Tags.h"
 #include "db/NumberAllocator.h"
 #include "db/Transaction.h"
@@ -141,6 +142,7 @@ void PurchaseCard::clear()
     m_loadedLines.clear();
     m_loadedCard = 0;
     m_supplier = -1;
+    m_loadedSupplier = -1;
     m_reference.clear();
     m_tag.clear();
 }
@@ -398,6 +400,7 @@ bool PurchaseCard::load(qint64 card)
         if (!header.next())
             return false;
         m_supplier = header.value(0).toLongLong();
+        m_loadedSupplier = m_supplier;
         m_reference = header.value(1).toString();
         m_tag = header.value(2).toString();
     }
@@ -452,21 +455,35 @@ QList<StockKey> PurchaseCard::touchedKeys() const
 
 void PurchaseCard::lockSupplierForSave()
 {
-    // The supplier row is held to the end of the save, before any stock row, as every save
-    // that posts to a supplier does.
-    if (!m_db.scalar(u"SELECT SID FROM Supplier WHERE SID = ?"_s + m_db.dialect().forUpdateClause(),
-            {m_supplier}))
+    // The suppliers are held to the end of the save, before any stock row, as every save that
+    // posts to a supplier does; a card moved to another supplier holds the old one too.
+    QList<qint64> suppliers {m_supplier};
+    if (m_loadedCard != 0 && m_loadedSupplier != m_supplier)
+        suppliers << m_loadedSupplier;
+    try {
+        accounts::SupplierLedger(m_db).lockSuppliers(suppliers);
+    } catch (const accounts::UnknownSupplier &unknown) {
         throw CommandRefused(
-            tr("Supplier"), tr(" Supplier with code %1 does not exist.").arg(m_supplier));
+            tr("Supplier"), tr(" Supplier with code %1 does not exist.").arg(unknown.supplier));
+    }
 }
 
 Decimal PurchaseCard::postToSupplierLedger(qint64 card, Decimal total)
 {
-    Q_UNUSED(card);
-    Q_UNUSED(total);
-    // Until the supplier ledger posts cards, the balance shown is the supplier's as stored.
-    return moneyOrZero(m_db.scalar(u"SELECT Balance FROM Supplier WHERE SID = ?"_s, {m_supplier})
-                           .value_or(QVariant()));
+    accounts::SupplierLedger ledger(m_db);
+    accounts::CardPosting posting;
+    posting.origin = m_kind == CardKind::Purchase ? accounts::PostingOrigin::Purchase
+                                                  : accounts::PostingOrigin::PurchaseReturn;
+    posting.card = card;
+    posting.supplier = m_supplier;
+    posting.supplierName = ledger.supplierName(m_supplier).value_or(QString());
+    posting.total = total;
+    posting.onCash = m_onCash;
+    posting.date = Clock::today();
+    posting.user = m_user;
+    posting.computer = m_computer;
+    posting.tag = m_tag;
+    return ledger.postCard(posting).balance;
 }
 
 qint64 PurchaseCard::insertHeader()
@@ -665,6 +682,7 @@ SavedCard PurchaseCard::save()
 
     // The card as stored: saving it again changes it in place.
     m_loadedCard = saved.card;
+    m_loadedSupplier = m_supplier;
     for (CardLine &line : m_lines)
         line.key = 0;
     m_loadedLines = m_lines;

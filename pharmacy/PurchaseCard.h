@@ -196,6 +196,7 @@ private:
     ScratchLines m_scratch;
     QList<CardLine> m_lines;
     qint64 m_supplier = -1;
+    qint64 m_loadedSupplier = -1; // the supplier of a loaded card as stored
     QString m_reference;
     bool m_onCash = true;
     qint64 m_loadedCard = 0;

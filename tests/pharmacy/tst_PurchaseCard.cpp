@@ -9,6 +9,7 @@
 #include "Schema.h"
 #include "StockCard.h"
 #include "StockLedger.h"
+#include "SupplierLedger.h"
 #include "TestDatabase.h"
 #include "report/ReportLauncher.h"
 
@@ -93,6 +94,8 @@ private slots:
     void aChangedLineIsComparedWithTheOthers();
     void rightsAreCheckedByTheCard();
     void aSaveStoresTheWholeCard();
+    void cardsPostToTheSupplierLedger_data();
+    void cardsPostToTheSupplierLedger();
     void aFreshCardDeletesNothing();
     void anUnknownSupplierStoresNothing();
     void anEditedCardRecountsRemovedLinesAndMovesSupplier();
@@ -117,6 +120,8 @@ private:
     qint64 buy(const QString &code, const QString &batch, int qty);
     QStringList stock(const QString &code, const QString &batch);
     int runWorker(const QStringList &args, QProcess &process);
+    // The supplier's stored balances equal a full recompute, and its own balance the last.
+    void verifyBalances(qint64 supplier);
     std::unique_ptr<TestDatabase> m_test;
 };
 
@@ -375,6 +380,72 @@ void tst_PurchaseCard::aSaveStoresTheWholeCard()
         QStringList({u"1|2"_s, u"2|1"_s}));
 }
 
+void tst_PurchaseCard::verifyBalances(qint64 supplier)
+{
+    accounts::SupplierLedger ledger(db());
+    const accounts::SupplierLedger::Check check = ledger.fullRecompute(supplier);
+    QCOMPARE(ledger.storedBalances(supplier), check.rows);
+    QCOMPARE(ledger.balance(supplier), check.final);
+}
+
+void tst_PurchaseCard::cardsPostToTheSupplierLedger_data()
+{
+    QTest::addColumn<bool>("isReturn");
+    QTest::addColumn<bool>("onCash");
+    QTest::addColumn<QString>("tp");
+    // BillTot|Debit|Credit|Ret|Loc|Details of the posting
+    QTest::addColumn<QString>("posting");
+    QTest::newRow("purchase on cash, a fraction")
+        << false << true << u"33.337"_s
+        << u"300.03|0|300.03|0|1|1: Purchase from Medi Traders (1)"_s;
+    QTest::newRow("purchase on credit")
+        << false << false << u"33.337"_s
+        << u"300.03|300.03|0|0|1|1: Purchase from Medi Traders (1)"_s;
+    QTest::newRow("return on cash, whole money")
+        << true << true << u"33.337"_s << u"300|0|300|0|2|Stock Return from Medi Traders"_s;
+    QTest::newRow("return on debit")
+        << true << false << u"33.337"_s << u"300|0|0|300|2|Stock Return from Medi Traders"_s;
+}
+
+void tst_PurchaseCard::cardsPostToTheSupplierLedger()
+{
+    QFETCH(bool, isReturn);
+    QFETCH(bool, onCash);
+    QFETCH(QString, tp);
+    QFETCH(QString, posting);
+    if (isReturn)
+        buy(u"101"_s, u"B1"_s, 20);
+    const qint64 earlier = CountRecords(db(), u"SuppAcc"_s, {});
+    PurchaseCard card = isReturn ? purchaseReturn() : purchase();
+    card.setSupplier(1);
+    card.setOnCash(onCash);
+    // 10 packs at 33.337 less 10 %: 300.033, a cent short of a whole amount.
+    card.commitLine(typed(u"101"_s, u"B1"_s, u"10"_s, {}, tp, u"10"_s));
+    const SavedCard saved = card.save();
+    QCOMPARE(CountRecords(db(), u"SuppAcc"_s, {}), earlier + 1);
+    QCOMPARE(rowsOf(u"SELECT BillTot, Debit, Credit, Ret, Loc, Details FROM SuppAcc "
+                    "WHERE RefNo = ? AND Loc = ?"_s,
+                 {saved.card, isReturn ? 2 : 1}),
+        QStringList({posting}));
+    verifyBalances(1);
+    QCOMPARE(saved.balance, accounts::SupplierLedger(db()).balance(1));
+
+    // Saved again with another total, the posting changes in place.
+    const auto key = accounts::SupplierLedger(db()).findCardPosting(
+        isReturn ? accounts::PostingOrigin::PurchaseReturn : accounts::PostingOrigin::Purchase,
+        saved.card);
+    QVERIFY(key);
+    card.commitLine(typed(u"101"_s, u"B1"_s, u"4"_s, {}, tp, u"10"_s), 0);
+    card.save();
+    QCOMPARE(CountRecords(db(), u"SuppAcc"_s, {}), earlier + 1);
+    const auto again = accounts::SupplierLedger(db()).findCardPosting(
+        isReturn ? accounts::PostingOrigin::PurchaseReturn : accounts::PostingOrigin::Purchase,
+        saved.card);
+    QCOMPARE(again->entry, key->entry);
+    QCOMPARE(again->serial, key->serial);
+    verifyBalances(1);
+}
+
 void tst_PurchaseCard::aFreshCardDeletesNothing()
 {
     PurchaseCard card = purchase();
@@ -432,8 +503,20 @@ void tst_PurchaseCard::anEditedCardRecountsRemovedLinesAndMovesSupplier()
     QCOMPARE(edit.lines().at(1).expiry, QDate(2028, 1, 1));
     edit.removeLine(*edit.lineOfCode(u"102"_s));
     edit.setSupplier(2);
+    const auto posting =
+        accounts::SupplierLedger(db()).findCardPosting(accounts::PostingOrigin::Purchase, number);
+    QVERIFY(posting);
     const SavedCard saved = edit.save();
     QCOMPARE(saved.card, number);
+    // The posting moved with the card: its entry kept, both suppliers' balances right.
+    const auto moved =
+        accounts::SupplierLedger(db()).findCardPosting(accounts::PostingOrigin::Purchase, number);
+    QCOMPARE(moved->entry, posting->entry);
+    QCOMPARE(moved->supplier, 2);
+    QCOMPARE(CountRecords(db(), u"SuppAcc"_s, u"SID = 1"_s), 0);
+    QCOMPARE(accounts::SupplierLedger(db()).balance(1), Decimal());
+    verifyBalances(1);
+    verifyBalances(2);
     QCOMPARE(rowsOf(u"SELECT Crd, SID, RNDT, CompN FROM PurchM"_s),
         QStringList({u"%1|2|%2|WS2"_s.arg(number).arg(tag)}));
     QCOMPARE(rowsOf(u"SELECT SNO, Code FROM Purchase"_s), QStringList({u"1|101"_s}));
@@ -613,6 +696,8 @@ void tst_PurchaseCard::aLostConnectionMidSaveStoresNothing()
         card.commitLine(typed(u"102"_s, u"C1"_s, u"3"_s));
     const QString header = card.headerTable();
     const qint64 cards = CountRecords(db(), header, {});
+    const QStringList ledgerBefore = rowsOf(u"SELECT Entry, SNO, Balance FROM SuppAcc"_s);
+    const QStringList balanceBefore = rowsOf(u"SELECT Balance FROM Supplier WHERE SID = 1"_s);
 
     // The server ends this workstation's connection just before the statement named.
     const qint64 pid = db().scalar(u"SELECT pg_backend_pid()"_s)->toLongLong();
@@ -722,8 +807,12 @@ void tst_PurchaseCard::workstationsBuyAndReturnAtOnce()
     QCOMPARE(rowsOf(u"SELECT COUNT(*) FROM PReturn"_s), QStringList({u"2"_s}));
     QCOMPARE(stock(u"101"_s, u"B1"_s), QStringList({u"20|0|16|0"_s}));
     QCOMPARE(CountRecords(db(), u"TempPurch"_s, {}) + CountRecords(db(), u"TempPR"_s, {}), 0);
-    // The stored counts are what a recount from the lines gives.
+    // The stored counts are what a recount from the lines gives; the supplier's balances are
+    // what a full recompute gives, one posting a card.
     QCOMPARE(StockLedger(db()).refreshAll(), 0);
+    QCOMPARE(rowsOf(u"SELECT COUNT(*), COUNT(DISTINCT Entry), COUNT(DISTINCT SNO) FROM SuppAcc"_s),
+        QStringList({u"7|7|7"_s}));
+    verifyBalances(1);
 }
 
 void tst_PurchaseCard::twoReturnsOfTheLastPacks()
