@@ -497,6 +497,49 @@ qint64 PurchaseCard::insertHeader()
     });
 }
 
+void PurchaseCard::refuseChangedElsewhere()
+{
+    // The card is changed only as it was loaded: another workstation's save in between would
+    // otherwise be overwritten unseen.
+    QString computer;
+    qint64 storedSupplier = -1;
+    {
+        QSqlQuery header =
+            m_db.exec(u"SELECT SID, CompN FROM %1 WHERE Crd = ?"_s.arg(headerTable()) +
+                    m_db.dialect().forUpdateClause(),
+                {m_loadedCard});
+        if (!header.next())
+            throw CommandRefused(tr("Record?"),
+                tr("Card %1 is no longer stored. Nothing was saved.").arg(m_loadedCard));
+        storedSupplier = header.value(0).toLongLong();
+        computer = header.value(1).toString();
+    }
+    QStringList stored;
+    {
+        QSqlQuery rows =
+            m_db.exec(u"SELECT Code, Batch, Qty, Bon, Net FROM %1 WHERE Crd = ? ORDER BY SNO"_s.arg(
+                          lineTable()),
+                {m_loadedCard});
+        while (rows.next())
+            stored << u"%1|%2|%3|%4|%5"_s.arg(rows.value(0).toString(), rows.value(1).toString())
+                          .arg(rows.value(2).toLongLong())
+                          .arg(rows.value(3).toLongLong())
+                          .arg(moneyOrZero(rows.value(4)).toString(4));
+    }
+    QStringList loaded;
+    for (const CardLine &line : std::as_const(m_loadedLines))
+        loaded << u"%1|%2|%3|%4|%5"_s.arg(line.code, line.batch)
+                      .arg(line.qty)
+                      .arg(line.bonus)
+                      .arg(line.net.toString(4));
+    if (storedSupplier != m_loadedSupplier || stored != loaded)
+        throw CommandRefused(tr("Changed"),
+            tr("Card %1 was saved again on %2 after it was loaded here. Nothing was saved; "
+               "load the card again to change it.")
+                .arg(m_loadedCard)
+                .arg(computer));
+}
+
 void PurchaseCard::updateHeader()
 {
     const QString reference = m_reference.trimmed().isEmpty() ? u"0"_s : m_reference.trimmed();
@@ -661,6 +704,7 @@ SavedCard PurchaseCard::save()
         saved.card = insertHeader();
     } else {
         saved.card = m_loadedCard;
+        refuseChangedElsewhere();
         updateHeader();
     }
     writeLines(saved.card, m_tag);

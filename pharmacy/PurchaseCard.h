@@ -181,6 +181,7 @@ private:
     void lockSupplierForSave();
     Decimal postToSupplierLedger(qint64 card, Decimal total);
     qint64 insertHeader();
+    void refuseChangedElsewhere();
     void updateHeader();
     void writeLines(qint64 card, const QString &tag);
     void findOrAddBatches();

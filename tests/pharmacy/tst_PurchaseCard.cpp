@@ -99,6 +99,7 @@ private slots:
     void aFreshCardDeletesNothing();
     void anUnknownSupplierStoresNothing();
     void anEditedCardRecountsRemovedLinesAndMovesSupplier();
+    void aCardChangedElsewhereIsNotOverwritten();
     void returnLimits_data();
     void returnLimits();
     void aReturnStoresNoBatchesOrPrices();
@@ -523,6 +524,32 @@ void tst_PurchaseCard::anEditedCardRecountsRemovedLinesAndMovesSupplier()
     // The removed item and batch are counted again: nothing of them is left.
     QCOMPARE(stock(u"102"_s, u"C1"_s), QStringList({u"0|0|0|0"_s}));
     QCOMPARE(stock(u"101"_s, u"B1"_s), QStringList({u"10|0|10|0"_s}));
+}
+
+void tst_PurchaseCard::aCardChangedElsewhereIsNotOverwritten()
+{
+    buy(u"101"_s, u"B1"_s, 10);
+    PurchaseCard here = purchase();
+    QVERIFY(here.load(1));
+    {
+        PurchaseCard there(db(), CardKind::Purchase, u"WS2"_s, 2);
+        QVERIFY(there.load(1));
+        there.commitLine(typed(u"101"_s, u"B1"_s, u"12"_s), 0);
+        there.save();
+    }
+    here.commitLine(typed(u"101"_s, u"B1"_s, u"8"_s), 0);
+    const Refused refused = refusalOf([&] { here.save(); });
+    QCOMPARE(refused.title, u"Changed"_s);
+    QCOMPARE(refused.text,
+        u"Card 1 was saved again on WS2 after it was loaded here. Nothing was saved; load the "
+        "card again to change it."_s);
+    QCOMPARE(rowsOf(u"SELECT Qty FROM Purchase"_s), QStringList({u"12"_s}));
+    // Loaded again, it saves.
+    QVERIFY(here.load(1));
+    here.commitLine(typed(u"101"_s, u"B1"_s, u"8"_s), 0);
+    QCOMPARE(here.save().card, 1);
+    QCOMPARE(stock(u"101"_s, u"B1"_s), QStringList({u"8|0|8|0"_s}));
+    verifyBalances(1);
 }
 
 void tst_PurchaseCard::returnLimits_data()
