@@ -3,6 +3,7 @@
 #include "BulkInsert.h"
 #include "DataHelpers.h"
 #include "PriceModel.h"
+#include "SupplierLedger.h"
 
 #include <QTime>
 
@@ -80,6 +81,11 @@ struct SyntheticPharmacy::State
     QList<Item> items;
     qint64 purchases = 0, purchaseReturns = 0, invoices = 0, saleReturns = 0;
     qint64 rows = 0;
+    // The supplier ledger as the days write it: the one entry series, each supplier's last
+    // serial and running balance (rows go in the ledger's order: date, entry, serial).
+    qint64 entries = 0;
+    QHash<qint64, qint64> ledgerSerials;
+    QHash<qint64, Decimal> ledgerBalances;
 
     State(Database &database, const PharmacySize &s, quint32 seed)
         : db(database)
@@ -191,12 +197,41 @@ void SyntheticPharmacy::writeDay(
             u"Amount"_s, u"Disc"_s, u"AmountIn"_s, u"AmtRec"_s, u"CompN"_s, u"UID"_s, u"Prints"_s,
             u"Qty"_s});
 
+    BulkInsert ledger(s.db, u"SuppAcc"_s,
+        {u"SNO"_s, u"EntSNO"_s, u"Dat"_s, u"RefNo"_s, u"SID"_s, u"Entry"_s, u"Details"_s,
+            u"BillTot"_s, u"Debit"_s, u"Credit"_s, u"Ret"_s, u"Balance"_s, u"UID"_s, u"RNDT"_s,
+            u"CompN"_s, u"Loc"_s});
+    // A card's posting, as a save posts it: every third card on credit (or debit), the rest
+    // on cash.
+    const auto post = [&](accounts::PostingOrigin origin, qint64 card, qint64 supplier,
+                          const QString &tag, Decimal total) {
+        accounts::CardPosting posting;
+        posting.origin = origin;
+        posting.card = card;
+        posting.supplier = supplier;
+        posting.supplierName = u"Distributor %1"_s.arg(supplier);
+        posting.total = total;
+        posting.onCash = card % 3 != 0;
+        const bool isReturn = origin == accounts::PostingOrigin::PurchaseReturn;
+        const Decimal onCash = posting.onCash ? total : Decimal();
+        const Decimal onAccount = posting.onCash ? Decimal() : total;
+        Decimal &balance = s.ledgerBalances[supplier];
+        balance = isReturn ? balance - onAccount : balance - onCash + total;
+        ledger.add({++s.ledgerSerials[supplier], 1, day, card, supplier, ++s.entries,
+            accounts::cardPostingDetails(posting), storedMoney(total),
+            storedMoney(isReturn ? Decimal() : onAccount), storedMoney(onCash),
+            storedMoney(isReturn ? onAccount : Decimal()), storedMoney(balance), 1, tag, u"SEED"_s,
+            int(origin)});
+    };
+
     // Purchases: popular items are bought in larger quantities, into a new batch or the last.
     for (int p = 0; p < s.size.purchasesPerDay; ++p) {
         const qint64 card = ++s.purchases;
         const QString tag = tagOf(u'P', card);
-        purchaseHeaders.add({card, tag, day, 1 + s.random.bounded(s.size.suppliers),
+        const qint64 supplier = 1 + s.random.bounded(s.size.suppliers);
+        purchaseHeaders.add({card, tag, day, supplier,
             QString::number(s.random.bounded(1000, 99999)), u"SEED"_s, 1});
+        Decimal total;
         const int lines = 1 + s.random.bounded(8);
         for (int line = 1; line <= lines; ++line) {
             const qsizetype index = s.popularItem();
@@ -211,13 +246,17 @@ void SyntheticPharmacy::writeDay(
             const qint64 qty = 10 + s.random.bounded(40) + 2000 / (index + 20);
             const qint64 bonus = s.random.bounded(4) == 0 ? 1 + s.random.bounded(2) : 0;
             batch.pieces += (qty + bonus) * item.pack;
+            const Decimal net =
+                purchaseLineNet(item.tradePrice, item.extraDiscount, Decimal(), qty, 2);
+            total += net;
             purchaseLines.add({line, tag, item.code, item.name, batch.name,
                 batch.expiry.toString(u"MMM-yyyy"_s), storedMoney(item.retail),
                 storedMoney(item.companyDiscount), storedMoney(item.tradePrice),
-                storedMoney(item.extraDiscount), u"0"_s, storedMoney(item.cost), qty, bonus,
-                storedMoney(purchaseLineNet(item.tradePrice, item.extraDiscount, Decimal(), qty)),
-                card});
+                storedMoney(item.extraDiscount), u"0"_s,
+                storedMoney(purchaseCostPerPack(item.tradePrice, item.extraDiscount, qty, bonus)),
+                qty, bonus, storedMoney(net), card});
         }
+        post(accounts::PostingOrigin::Purchase, card, supplier, tag, total);
     }
 
     // Sales to the day's patients, from the batch with the most stock that has not expired.
@@ -302,20 +341,24 @@ void SyntheticPharmacy::writeDay(
             batch.pieces -= item.pack;
             const qint64 card = ++s.purchaseReturns;
             const QString tag = tagOf(u'Q', card);
-            returnHeaders.add(
-                {card, tag, day, 1 + s.random.bounded(s.size.suppliers), u"0"_s, u"SEED"_s, 1});
-            returnLines.add({1, tag, item.code, item.name, batch.name,
-                batch.expiry.toString(u"MMM-yyyy"_s), storedMoney(item.retail),
-                storedMoney(item.companyDiscount), storedMoney(item.tradePrice),
-                storedMoney(item.extraDiscount), u"0"_s, storedMoney(item.cost), 1, 0,
-                storedMoney(purchaseLineNet(item.tradePrice, item.extraDiscount, Decimal(), 1)),
-                card});
+            const qint64 supplier = 1 + s.random.bounded(s.size.suppliers);
+            returnHeaders.add({card, tag, day, supplier, u"0"_s, u"SEED"_s, 1});
+            const Decimal net =
+                purchaseLineNet(item.tradePrice, item.extraDiscount, Decimal(), 1, 2);
+            returnLines.add(
+                {1, tag, item.code, item.name, batch.name, batch.expiry.toString(u"MMM-yyyy"_s),
+                    storedMoney(item.retail), storedMoney(item.companyDiscount),
+                    storedMoney(item.tradePrice), storedMoney(item.extraDiscount), u"0"_s,
+                    storedMoney(item.cost), 1, 0, storedMoney(net), card});
+            // A return is settled in whole money.
+            post(accounts::PostingOrigin::PurchaseReturn, card, supplier, tag,
+                Decimal::fromInt(net.roundedToWhole()));
         }
     }
 
     // Parents before children.
     for (BulkInsert *table : {&purchaseHeaders, &purchaseLines, &returnHeaders, &returnLines,
-             &saleHeaders, &saleLines, &saleReturnHeaders, &saleReturnLines, &postings}) {
+             &saleHeaders, &saleLines, &saleReturnHeaders, &saleReturnLines, &postings, &ledger}) {
         table->flush();
         s.rows += table->rows();
     }
@@ -342,6 +385,9 @@ void SyntheticPharmacy::writeCounts()
     }
     batches.flush();
     s.rows += batches.rows();
+    for (auto it = s.ledgerBalances.cbegin(); it != s.ledgerBalances.cend(); ++it)
+        s.db.exec(u"UPDATE Supplier SET Balance = ? WHERE SID = ?"_s,
+            {storedMoney(it.value()), it.key()});
 }
 
 } // namespace vireo

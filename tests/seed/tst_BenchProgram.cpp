@@ -33,7 +33,9 @@ void tst_BenchProgram::everyRowRunsOnASmallClinic()
             u"| Find an item by the start of its name (common: 3 letters) |"_s,
             u"| Find an item by bar code (with its batches in stock) |"_s,
             u"| Recount an item and a batch, as a line's save does (among the busiest) |"_s,
-            u"| Stock card: all items report |"_s, u"| Expiry alert report (every company) |"_s})
+            u"| Stock card: all items report |"_s, u"| Expiry alert report (every company) |"_s,
+            u"| Item lookup for a purchase line (recount included) |"_s,
+            u"| Save a 10-line purchase card |"_s})
         QVERIFY2(out.contains(row), qPrintable(row + u" missing from:\n"_s + out));
     QVERIFY2(!out.contains(u"Warning:"_s), qPrintable(out));
 }

@@ -8,6 +8,7 @@
 #include "Registration.h"
 #include "Schema.h"
 #include "StockLedger.h"
+#include "SupplierLedger.h"
 #include "SyntheticClinic.h"
 #include "TestDatabase.h"
 
@@ -113,6 +114,17 @@ void tst_Seed::syntheticDaysAreWholeAndTheClinicGoesOn()
     QVERIFY(count(u"SELECT COUNT(*) FROM InvoiceR"_s) > 0);
     QCOMPARE(count(u"SELECT COUNT(*) FROM Stock WHERE Qty < 0 OR Units < 0"_s), 0);
     QCOMPARE(count(u"SELECT COUNT(*) FROM BatchExpiry WHERE Qty < 0 OR Units < 0"_s), 0);
+    // Each card posted once to its supplier, whose balances are those a recompute gives.
+    QCOMPARE(count(u"SELECT COUNT(*) FROM SuppAcc WHERE Loc = 1"_s),
+        count(u"SELECT COUNT(*) FROM PurchM"_s));
+    QCOMPARE(count(u"SELECT COUNT(*) FROM SuppAcc WHERE Loc = 2"_s),
+        count(u"SELECT COUNT(*) FROM PRetM"_s));
+    accounts::SupplierLedger ledger(db());
+    for (qint64 supplier = 0; supplier <= 40; ++supplier) {
+        const accounts::SupplierLedger::Check check = ledger.fullRecompute(supplier);
+        QCOMPARE(ledger.storedBalances(supplier), check.rows);
+        QCOMPARE(ledger.balance(supplier), check.final);
+    }
     QCOMPARE(pharmacy::StockLedger(db()).refreshAll(), 0);
 
     // A counter's next visit and lab order follow the seeded numbers.
