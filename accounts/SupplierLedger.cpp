@@ -223,11 +223,15 @@ qint64 SupplierLedger::insertPosting(const CardPosting &posting)
 PostingResult SupplierLedger::postCard(const CardPosting &posting)
 {
     Transaction transaction(m_db);
-    const auto previous = findCardPosting(posting.origin, posting.card);
+    const auto seen = findCardPosting(posting.origin, posting.card);
     QList<qint64> suppliers {posting.supplier};
-    if (previous)
-        suppliers << previous->supplier;
+    if (seen)
+        suppliers << seen->supplier;
     lockSuppliers(suppliers);
+    // Read again under the locks: the posting as it is now.
+    const auto previous = findCardPosting(posting.origin, posting.card);
+    if (previous && !suppliers.contains(previous->supplier))
+        lockSuppliers({previous->supplier});
 
     PostingResult result;
     if (!previous) {

@@ -5,6 +5,7 @@
 #include "MainScreenLoader.h"
 #include "Messages.h"
 #include "Navigation.h"
+#include "PharmacyMasters.h"
 #include "Printing.h"
 #include "StatusLine.h"
 #include "Upgrade.h"
@@ -25,6 +26,7 @@
 #include "frmPurchRet.h"
 #include "frmStockCard.h"
 #include "frmSubAcc.h"
+#include "frmSuppAcc.h"
 #include "frmTestEntry.h"
 #include "frmTestLabMain.h"
 #include "frmTestRep.h"
@@ -462,6 +464,13 @@ void MainWindow::open(const QString &screen)
         showScreen<frmAdd>(u"frmAdd"_s);
     } else if (screen == u"frmSubAcc"_s) {
         showScreen<frmSubAcc>(u"frmSubAcc"_s);
+    } else if (screen == u"frmSuppAcc"_s) {
+        showScreen<frmSuppAcc>(u"frmSuppAcc"_s);
+    } else if (screen == u"rptSupplierBalances"_s) {
+        runCommand([this] {
+            report::SetReportHeader(SharedConnection(), u"rptSupp"_s, supplierBalancesQuery(), {},
+                true, true, false, this);
+        });
     } else if (screen == u"frmStockCard"_s) {
         if (auto *card = showScreen<frmStockCard>(u"frmStockCard"_s))
             connect(card, &frmStockCard::expiryCountChanged, this, &MainWindow::restartExpiryAlert);

@@ -1,10 +1,11 @@
-// vireo-bench: times what a reception and a pharmacy counter do all day on a seeded
-// database, and the floor: the same statements, each prepared once and executed straight
-// through the driver (and through libpq on PostgreSQL). Prints p50 and p95, statements and
-// round trips.
+// vireo-bench: times what a reception and a pharmacy counter and the supplier accounts do all
+// day on a seeded database, and the floor: the same statements, each prepared once and
+// executed straight through the driver (and through libpq on PostgreSQL). Prints p50 and p95,
+// statements and round trips.
 // Usage: vireo-bench --database URL [--years Y] [--iterations N] [--load N [--seconds S]]
 //   --years Y  first fills an empty database with Y years of a busy clinic
 //   --load N   then N counters at once, separate processes, for S seconds (60)
+#include "AccountsBench.h"
 #include "BenchRun.h"
 #include "DataHelpers.h"
 #include "LoadRun.h"
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
             bench::BenchRun run(db, iterations);
             bench::addReceptionRows(run, today);
             bench::addPharmacyRows(run, today);
+            bench::addAccountsRows(run, today);
             if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE"))
                 bench::traceReceptionSaves(run, today, out);
             out << "\n"

@@ -308,10 +308,15 @@ QString PharmacyMasters::companyReportQuery() const
     return u"SELECT ID, Name, Address, Contact, SHtName FROM Company ORDER BY ID"_s;
 }
 
+QString supplierBalancesQuery()
+{
+    return u"SELECT SID, Name, Address, Contact, Balance FROM Supplier ORDER BY SID"_s;
+}
+
 QString PharmacyMasters::supplierReportQuery() const
 {
     require(Flag::RRPt);
-    return u"SELECT SID, Name, Address, Contact, Balance FROM Supplier ORDER BY SID"_s;
+    return supplierBalancesQuery();
 }
 
 } // namespace vireo

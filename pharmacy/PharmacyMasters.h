@@ -45,6 +45,10 @@ inline const QString CompanyInUseText =
 inline const QString SupplierInUseText =
     QStringLiteral("There are some account records attached to the Supplier. Can not delete");
 
+// The suppliers with their balances as last recomputed, as rptSupp prints them (from the
+// supplier list and from "Supplier Balances").
+QString supplierBalancesQuery();
+
 class PharmacyMasters
 {
 public:

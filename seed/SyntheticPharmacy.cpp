@@ -3,8 +3,8 @@
 #include "BulkInsert.h"
 #include "DataHelpers.h"
 #include "PriceModel.h"
-#include "SupplierLedger.h"
 
+#include <QHash>
 #include <QTime>
 
 #include <cmath>
@@ -71,6 +71,27 @@ QString tagOf(QChar kind, qint64 n)
     return kind + QString::number(n).rightJustified(19, u'0');
 }
 
+QString supplierName(qint64 supplier)
+{
+    return u"Distributor %1"_s.arg(supplier);
+}
+
+// A row of the supplier ledger; the balance after it is worked out as it is written.
+struct LedgerPosting
+{
+    qint64 supplier = 0;
+    qint64 card = 0; // RefNo; 0 for a voucher line
+    int origin = -1; // Loc: 1 purchase, 2 return, -1 voucher
+    QString details;
+    Decimal billTotal;
+    Decimal debit;
+    Decimal credit;
+    Decimal returned;
+};
+
+// The busiest supplier takes every third purchase: thousands of ledger rows over the years.
+constexpr qint64 kBusiestSupplier = 1;
+
 } // namespace
 
 struct SyntheticPharmacy::State
@@ -81,11 +102,10 @@ struct SyntheticPharmacy::State
     QList<Item> items;
     qint64 purchases = 0, purchaseReturns = 0, invoices = 0, saleReturns = 0;
     qint64 rows = 0;
-    // The supplier ledger as the days write it: the one entry series, each supplier's last
-    // serial and running balance (rows go in the ledger's order: date, entry, serial).
-    qint64 entries = 0;
-    QHash<qint64, qint64> ledgerSerials;
-    QHash<qint64, Decimal> ledgerBalances;
+    // The supplier ledger as it runs: each supplier's balance and last serial, the last entry.
+    QHash<qint64, Decimal> supplierBalances;
+    QHash<qint64, qint64> supplierSerials;
+    qint64 ledgerEntries = 0;
 
     State(Database &database, const PharmacySize &s, quint32 seed)
         : db(database)
@@ -201,37 +221,30 @@ void SyntheticPharmacy::writeDay(
         {u"SNO"_s, u"EntSNO"_s, u"Dat"_s, u"RefNo"_s, u"SID"_s, u"Entry"_s, u"Details"_s,
             u"BillTot"_s, u"Debit"_s, u"Credit"_s, u"Ret"_s, u"Balance"_s, u"UID"_s, u"RNDT"_s,
             u"CompN"_s, u"Loc"_s});
-    // A card's posting, as a save posts it: every third card on credit (or debit), the rest
-    // on cash.
-    const auto post = [&](accounts::PostingOrigin origin, qint64 card, qint64 supplier,
-                          const QString &tag, Decimal total) {
-        accounts::CardPosting posting;
-        posting.origin = origin;
-        posting.card = card;
-        posting.supplier = supplier;
-        posting.supplierName = u"Distributor %1"_s.arg(supplier);
-        posting.total = total;
-        posting.onCash = card % 3 != 0;
-        const bool isReturn = origin == accounts::PostingOrigin::PurchaseReturn;
-        const Decimal onCash = posting.onCash ? total : Decimal();
-        const Decimal onAccount = posting.onCash ? Decimal() : total;
-        Decimal &balance = s.ledgerBalances[supplier];
-        balance = isReturn ? balance - onAccount : balance - onCash + total;
-        ledger.add({++s.ledgerSerials[supplier], 1, day, card, supplier, ++s.entries,
-            accounts::cardPostingDetails(posting), storedMoney(total),
-            storedMoney(isReturn ? Decimal() : onAccount), storedMoney(onCash),
-            storedMoney(isReturn ? onAccount : Decimal()), storedMoney(balance), 1, tag, u"SEED"_s,
-            int(origin)});
+    // Rows are written in the ledger's order (date, entry, serial), so each balance is the one
+    // a recompute gives.
+    const auto post = [&](const LedgerPosting &row, qint64 entry, int line, const QString &tag) {
+        Decimal &balance = s.supplierBalances[row.supplier];
+        if (row.billTotal > Decimal())
+            balance =
+                row.origin == 2 ? balance - row.returned : balance - row.credit + row.billTotal;
+        else
+            balance = balance - row.credit + row.debit;
+        ledger.add({++s.supplierSerials[row.supplier], line, day, row.card, row.supplier, entry,
+            row.details, storedMoney(row.billTotal), storedMoney(row.debit),
+            storedMoney(row.credit), storedMoney(row.returned), storedMoney(balance), 1, tag,
+            u"SEED"_s, row.origin});
     };
 
     // Purchases: popular items are bought in larger quantities, into a new batch or the last.
     for (int p = 0; p < s.size.purchasesPerDay; ++p) {
         const qint64 card = ++s.purchases;
         const QString tag = tagOf(u'P', card);
-        const qint64 supplier = 1 + s.random.bounded(s.size.suppliers);
+        const qint64 drawn = 1 + s.random.bounded(s.size.suppliers);
+        const qint64 supplier = card % 3 == 0 ? kBusiestSupplier : drawn;
         purchaseHeaders.add({card, tag, day, supplier,
             QString::number(s.random.bounded(1000, 99999)), u"SEED"_s, 1});
-        Decimal total;
+        Decimal cardTotal;
         const int lines = 10;
         for (int line = 1; line <= lines; ++line) {
             const qsizetype index = s.popularItem();
@@ -247,16 +260,20 @@ void SyntheticPharmacy::writeDay(
             const qint64 bonus = s.random.bounded(4) == 0 ? 1 + s.random.bounded(2) : 0;
             batch.pieces += (qty + bonus) * item.pack;
             const Decimal net =
-                purchaseLineNet(item.tradePrice, item.extraDiscount, Decimal(), qty, 2);
-            total += net;
-            purchaseLines.add({line, tag, item.code, item.name, batch.name,
-                batch.expiry.toString(u"MMM-yyyy"_s), storedMoney(item.retail),
-                storedMoney(item.companyDiscount), storedMoney(item.tradePrice),
-                storedMoney(item.extraDiscount), u"0"_s,
-                storedMoney(purchaseCostPerPack(item.tradePrice, item.extraDiscount, qty, bonus)),
-                qty, bonus, storedMoney(net), card});
+                purchaseLineNet(item.tradePrice, item.extraDiscount, Decimal(), qty);
+            cardTotal += net;
+            purchaseLines.add(
+                {line, tag, item.code, item.name, batch.name, batch.expiry.toString(u"MMM-yyyy"_s),
+                    storedMoney(item.retail), storedMoney(item.companyDiscount),
+                    storedMoney(item.tradePrice), storedMoney(item.extraDiscount), u"0"_s,
+                    storedMoney(item.cost), qty, bonus, storedMoney(net), card});
         }
-        post(accounts::PostingOrigin::Purchase, card, supplier, tag, total);
+        // Bought on credit, every one.
+        post({supplier, card, 1,
+                 QString::number(card) + u": Purchase from "_s + supplierName(supplier) + u" ("_s +
+                     QString::number(supplier) + u')',
+                 cardTotal, cardTotal, Decimal(), Decimal()},
+            ++s.ledgerEntries, 1, tag);
     }
 
     // Sales to the day's patients, from the batch with the most stock that has not expired.
@@ -343,17 +360,35 @@ void SyntheticPharmacy::writeDay(
             const QString tag = tagOf(u'Q', card);
             const qint64 supplier = 1 + s.random.bounded(s.size.suppliers);
             returnHeaders.add({card, tag, day, supplier, u"0"_s, u"SEED"_s, 1});
-            const Decimal net =
-                purchaseLineNet(item.tradePrice, item.extraDiscount, Decimal(), 1, 2);
+            const Decimal value =
+                purchaseLineNet(item.tradePrice, item.extraDiscount, Decimal(), 1);
             returnLines.add(
                 {1, tag, item.code, item.name, batch.name, batch.expiry.toString(u"MMM-yyyy"_s),
                     storedMoney(item.retail), storedMoney(item.companyDiscount),
                     storedMoney(item.tradePrice), storedMoney(item.extraDiscount), u"0"_s,
-                    storedMoney(item.cost), 1, 0, storedMoney(net), card});
-            // A return is settled in whole money.
-            post(accounts::PostingOrigin::PurchaseReturn, card, supplier, tag,
-                Decimal::fromInt(net.roundedToWhole()));
+                    storedMoney(item.cost), 1, 0, storedMoney(value), card});
+            // Taken off the account ("On Debit").
+            post({supplier, card, 2, u"Stock Return from "_s + supplierName(supplier), value,
+                     Decimal(), Decimal(), value},
+                ++s.ledgerEntries, 1, tag);
         }
+    }
+
+    // On Mondays one voucher pays every supplier that is owed half of it, in whole rupees.
+    if (day.dayOfWeek() == Qt::Monday) {
+        const qint64 entry = ++s.ledgerEntries;
+        const QString tag = tagOf(u'V', entry);
+        int line = 0;
+        for (qint64 supplier = 1; supplier <= s.size.suppliers; ++supplier) {
+            const Decimal owed = s.supplierBalances.value(supplier);
+            const Decimal half = Decimal::fromInt(owed.units() / Decimal::Scale / 2);
+            if (half <= Decimal())
+                continue;
+            post({supplier, 0, -1, u"Cash Paid"_s, Decimal(), Decimal(), half, Decimal()}, entry,
+                ++line, tag);
+        }
+        if (line == 0)
+            --s.ledgerEntries;
     }
 
     // Parents before children.
@@ -385,9 +420,11 @@ void SyntheticPharmacy::writeCounts()
     }
     batches.flush();
     s.rows += batches.rows();
-    for (auto it = s.ledgerBalances.cbegin(); it != s.ledgerBalances.cend(); ++it)
+    // Each supplier's balance is its ledger's last.
+    for (auto balance = s.supplierBalances.cbegin(); balance != s.supplierBalances.cend();
+         ++balance)
         s.db.exec(u"UPDATE Supplier SET Balance = ? WHERE SID = ?"_s,
-            {storedMoney(it.value()), it.key()});
+            {storedMoney(balance.value()), balance.key()});
 }
 
 } // namespace vireo

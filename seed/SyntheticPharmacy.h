@@ -11,8 +11,9 @@
 // 40 suppliers, batches with spread expiries, about 10 purchases of 10 lines and 300 sales of
 // 1 to 4 lines a day to that day's patients, a few sale returns a day and a purchase return a
 // week. A few items sell far more than the rest. Nothing is sold that is not in stock, and the
-// stored counts equal a recount. Every purchase and purchase return is posted to its
-// supplier's ledger, whose stored balances equal a recompute.
+// stored counts equal a recount. Purchases and returns post to their supplier's ledger, a voucher
+// pays the suppliers every Monday, and one supplier takes every third purchase; the stored balances
+// equal a recompute.
 namespace vireo {
 
 struct PharmacySize
@@ -41,7 +42,8 @@ public:
     // One day's purchases, sales and returns, inside the caller's transaction. The patients'
     // postings take their serials after `postingSerial`, which they advance.
     void writeDay(const QDate &day, const QList<DayPatient> &patients, qint64 &postingSerial);
-    // The items' and batches' quantities in stock, as a recount would leave them.
+    // The items' and batches' quantities in stock, as a recount would leave them, and each
+    // supplier's balance as its ledger ends.
     void writeCounts();
 
     qint64 rows() const;

@@ -1,9 +1,14 @@
 // The supplier ledger: postings, running balances and serials, on the engine of this run.
 #include "CommandRunner.h"
 #include "DataHelpers.h"
+#include "Golden.h"
 #include "Schema.h"
 #include "SupplierLedger.h"
+#include "SupplierLedgerReport.h"
 #include "TestDatabase.h"
+#include "db/Connection.h"
+
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -68,9 +73,11 @@ private slots:
     void typingAVoucherLine();
     void theSheetBelongsToItsWorkstation();
     void aVoucherSavedLoadedChangedAndSavedAgain();
+    void aLoadedLineGivenAnotherSupplier();
     void voucherSavesThatAreRefused_data();
     void voucherSavesThatAreRefused();
     void suppliersAreSearchedByTheirNamesBeginning();
+    void theLedgerAsPrinted();
 
 private:
     Database &db() { return m_test->db(); }
@@ -448,6 +455,36 @@ void tst_SupplierLedger::aVoucherSavedLoadedChangedAndSavedAgain()
     QVERIFY(refusalOf([&] { ledger.saveVoucher(changed); }).contains(u"was changed on WS2"_s));
 }
 
+void tst_SupplierLedger::aLoadedLineGivenAnotherSupplier()
+{
+    SupplierLedger ledger(db(), managing());
+    VoucherSheet sheet(db(), u"WS1"_s, 1);
+    const qint64 entry = ledger.saveVoucher(typedVoucher(sheet, {{kSupplier, "75.5"}}));
+    QCOMPARE(ledger.balance(kSupplier).toString(2), u"-75.50"_s);
+    const std::optional<LoadedVoucher> loaded = ledger.loadVoucher(entry);
+    QVERIFY(loaded);
+    sheet.fill(loaded->lines);
+    QCOMPARE(sheet.enterSupplierCode(0, u"6"_s, kVoucherDate), VoucherSheet::CodeOutcome::Filled);
+    QCOMPARE(sheet.line(0).details, u"Cash Paid"_s);
+    sheet.enterReceived(0);
+    VoucherSave changed;
+    changed.loadedEntry = entry;
+    changed.loadedRows = loaded->stored;
+    changed.date = kVoucherDate;
+    changed.tag = loaded->tag;
+    changed.user = 1;
+    changed.computer = u"WS1"_s;
+    changed.lines = sheet.lines();
+    ledger.saveVoucher(changed);
+    // The first supplier's row is gone and its balance right again; the other has the line.
+    QCOMPARE(queryRows(db(), u"SELECT SID, SNO, EntSNO FROM SuppAcc WHERE Entry = ?"_s, {entry}),
+        QStringList {u"6|1|1"_s});
+    QCOMPARE(ledger.balance(kSupplier), Decimal());
+    QCOMPARE(ledger.balance(kOther).toString(2), u"-75.50"_s);
+    verifyBalancesAreWhole(kSupplier);
+    verifyBalancesAreWhole(kOther);
+}
+
 void tst_SupplierLedger::voucherSavesThatAreRefused_data()
 {
     QTest::addColumn<QString>("kind");
@@ -514,6 +551,42 @@ void tst_SupplierLedger::suppliersAreSearchedByTheirNamesBeginning()
     QCOMPARE(ledger.searchSuppliers(u"50%"_s).first().balance.toString(0), u"1235"_s);
     QVERIFY(ledger.entryExists(1) == false);
     QCOMPARE(ledger.nextEntry(), qint64(1));
+}
+
+void tst_SupplierLedger::theLedgerAsPrinted()
+{
+    // No workstation logo: the heading alone.
+    QTemporaryDir home;
+    qputenv("VIREO_HOME", home.path().toUtf8());
+    Session().ClinicName = u"AL-SHIFA CLINIC"_s;
+    Session().ClinicAddress = u"12 Mall Road"_s;
+    Session().ClinicPhone = u"042-1234567"_s;
+    SupplierLedger ledger(db(), managing());
+    ledger.postCard(card(PostingOrigin::Purchase, 11, "1234.5", false, QDate(2026, 12, 3)));
+    ledger.postCard(card(PostingOrigin::PurchaseReturn, 4, "100.25", false, QDate(2026, 12, 4)));
+    // Entered last, dated first: the final balance is the last row's in date order, not the
+    // highest entry's.
+    VoucherSheet sheet(db(), u"WS1"_s, 1);
+    VoucherSave voucher = typedVoucher(sheet, {{kSupplier, "200"}});
+    voucher.date = QDate(2026, 12, 1);
+    ledger.saveVoucher(voucher);
+    QCOMPARE(ledger.balance(kSupplier).toString(2), u"934.25"_s);
+
+    const report::ReportLayout screen =
+        supplierLedgerReport(db(), kSupplier, LedgerClosing::HighestEntry);
+    QVERIFY(screen.dump().contains(u"\"Rs : 934.25\""_s));
+    compareWithGolden(screen, u"PartyDetail.txt"_s);
+    const report::ReportLayout purchase =
+        supplierLedgerReport(db(), kSupplier, LedgerClosing::FinalBalance);
+    QVERIFY(purchase.dump().contains(u"\"Final Balance Rs : 934.25\""_s));
+    compareWithGolden(purchase, u"PartyDetail-final.txt"_s);
+    // A supplier without rows closes at 0.00; an unknown one is refused.
+    QVERIFY(supplierLedgerReport(db(), kOther, LedgerClosing::HighestEntry)
+                .dump()
+                .contains(u"\"Rs : 0.00\""_s));
+    QVERIFY_THROWS_EXCEPTION(
+        UnknownSupplier, supplierLedgerReport(db(), 999, LedgerClosing::HighestEntry));
+    qunsetenv("VIREO_HOME");
 }
 
 QTEST_GUILESS_MAIN(tst_SupplierLedger)

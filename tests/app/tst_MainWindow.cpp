@@ -66,6 +66,7 @@ private slots:
     void thePharmacyButtonCarriesItsDropDown();
     void addParticularsOpensTheAdditionSection();
     void thePurchaseScreensOpenFromTheMenu();
+    void theSupplierLedgerOpensItsScreen();
     void logOffClosesEveryScreenOfTheSession();
     void theManagementSectionAsksForItsPasswordEveryTime();
     void aLoginClosesTheManagementSectionUnlockedBeforeIt();
@@ -606,6 +607,21 @@ void tst_MainWindow::thePurchaseScreensOpenFromTheMenu()
         QCOMPARE(screen->windowTitle(), title);
         QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget(), screen);
     }
+}
+
+void tst_MainWindow::theSupplierLedgerOpensItsScreen()
+{
+    m_workstation->openSharedConnection();
+    m_window->showMainScreen();
+    currentUser().rights = rightsOf({{7, Flag::RL}});
+    m_window->menuAction(u"Supplier Ledger"_s)->trigger();
+    QVERIFY(m_messages->shown.isEmpty());
+    auto *screen = m_window->findChild<QWidget *>(u"frmSuppAcc"_s);
+    QVERIFY(screen);
+    QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget(), screen);
+    screen->findChild<QPushButton *>(u"cmdExit"_s)->click();
+    QVERIFY(!m_window->mdiArea()->activeSubWindow() ||
+        m_window->mdiArea()->activeSubWindow()->widget() != screen);
 }
 
 void tst_MainWindow::logOffClosesEveryScreenOfTheSession()

@@ -116,6 +116,16 @@ void tst_Seed::syntheticDaysAreWholeAndTheClinicGoesOn()
     QCOMPARE(count(u"SELECT COUNT(*) FROM Stock WHERE Qty < 0 OR Units < 0"_s), 0);
     QCOMPARE(count(u"SELECT COUNT(*) FROM BatchExpiry WHERE Qty < 0 OR Units < 0"_s), 0);
     QCOMPARE(pharmacy::StockLedger(db()).refreshAll(), 0);
+    // Every purchase and return is on its supplier's ledger, whose balances are those a
+    // recompute gives.
+    QCOMPARE(count(u"SELECT COUNT(*) FROM SuppAcc WHERE Loc IN (1, 2)"_s),
+        count(u"SELECT (SELECT COUNT(*) FROM PurchM) + (SELECT COUNT(*) FROM PRetM)"_s));
+    accounts::SupplierLedger ledger(db());
+    for (qint64 supplier = 1; supplier <= 40; ++supplier) {
+        const accounts::SupplierLedger::Check check = ledger.fullRecompute(supplier);
+        QCOMPARE(ledger.storedBalances(supplier), check.rows);
+        QCOMPARE(ledger.balance(supplier), check.final);
+    }
 
     // A counter's next visit and lab order follow the seeded numbers.
     Registration registration(db(), u"WS1"_s);
