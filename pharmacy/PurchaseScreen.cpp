@@ -7,6 +7,7 @@
 #include "Rights.h"
 #include "StatusLine.h"
 #include "StockCard.h"
+#include "SupplierLedgerReport.h"
 #include "Workstation.h"
 #include "report/ReportLauncher.h"
 
@@ -399,6 +400,19 @@ void PurchaseScreen::buildCommands()
     connect(m_clear, &QPushButton::clicked, this, &PurchaseScreen::clearCard);
     connect(m_restore, &QPushButton::clicked, this, &PurchaseScreen::restoreUnsaved);
     connect(m_exit, &QPushButton::clicked, this, &PurchaseScreen::closeRequested);
+    // "R": the supplier's ledger, closed with its final balance.
+    connect(m_ledger, &QPushButton::clicked, this, [this] {
+        bool isNumber = false;
+        const qint64 sid = m_supplier->text().trimmed().toLongLong(&isNumber);
+        if (!isNumber)
+            return;
+        runCommand([&] {
+            m_card->requireLedger();
+            report::ShowReportOnWidePrinter(accounts::supplierLedgerReport(SharedConnection(), sid,
+                                                accounts::LedgerClosing::FinalBalance),
+                this);
+        });
+    });
     connect(m_accounts, &QPushButton::clicked, this, [this] {
         if (runCommand([this] { m_card->requireLedger(); }))
             emit supplierAccountsRequested();
@@ -413,8 +427,7 @@ void PurchaseScreen::applyRights()
     m_edit->setEnabled(rights.has(MedicineSection, Flag::RF));
     m_restore->setEnabled(m_kind == CardKind::Purchase || rights.has(MedicineSection, Flag::RL));
     m_accounts->setEnabled(rights.has(MedicineSection, Flag::RL));
-    // The ledger report comes with the supplier ledger.
-    m_ledger->setEnabled(false);
+    m_ledger->setEnabled(rights.has(MedicineSection, Flag::RL));
 }
 
 // ---- header --------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -31,6 +32,7 @@ private slots:
     void aLineIsRefusedWithItsMessage();
     void aReturnOverTheBatchIsRefused();
     void aCardIsLoadedAndALineDeletedFromTheGrid();
+    void theLedgerButtonsFollowTheirRight();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -266,6 +268,27 @@ void tst_frmPurch::aCardIsLoadedAndALineDeletedFromTheGrid()
     QCOMPARE(queryRows(db(), u"SELECT SNO, Code FROM Purchase ORDER BY SNO"_s),
         QStringList({u"1|101"_s, u"2|103"_s}));
     QCOMPARE(db().scalar(u"SELECT Qty FROM Stock WHERE Code = '102'"_s)->toLongLong(), 0);
+}
+
+void tst_frmPurch::theLedgerButtonsFollowTheirRight()
+{
+    {
+        frmPurchRet screen;
+        QVERIFY(get<QPushButton>(&screen, "cmdLedger")->isEnabled());
+        QVERIFY(get<QPushButton>(&screen, "cmdAccounts")->isEnabled());
+        QVERIFY(get<QPushButton>(&screen, "cmdRestore")->isEnabled());
+        QSignalSpy accounts(&screen, &PurchaseScreen::supplierAccountsRequested);
+        QTest::mouseClick(get<QPushButton>(&screen, "cmdAccounts"), Qt::LeftButton);
+        QCOMPARE(accounts.size(), 1);
+    }
+    currentUser().rights.set(pharmacy::MedicineSection, Flag::RL, false);
+    frmPurchRet screen;
+    QVERIFY(!get<QPushButton>(&screen, "cmdLedger")->isEnabled());
+    QVERIFY(!get<QPushButton>(&screen, "cmdAccounts")->isEnabled());
+    // A return's unsaved lines come back only with the same right; a purchase's always.
+    QVERIFY(!get<QPushButton>(&screen, "cmdRestore")->isEnabled());
+    frmPurch purchase;
+    QVERIFY(purchase.findChild<QPushButton *>(u"cmdRestore"_s)->isEnabled());
 }
 
 QTEST_MAIN(tst_frmPurch)
