@@ -33,6 +33,7 @@ private slots:
     void aReturnOverTheBatchIsRefused();
     void aCardIsLoadedAndALineDeletedFromTheGrid();
     void theLedgerButtonsFollowTheirRight();
+    void unsavedLinesAreRestoredAndRemovedByCode();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -289,6 +290,41 @@ void tst_frmPurch::theLedgerButtonsFollowTheirRight()
     QVERIFY(!get<QPushButton>(&screen, "cmdRestore")->isEnabled());
     frmPurch purchase;
     QVERIFY(purchase.findChild<QPushButton *>(u"cmdRestore"_s)->isEnabled());
+}
+
+void tst_frmPurch::unsavedLinesAreRestoredAndRemovedByCode()
+{
+    {
+        // The workstation stops with two lines typed.
+        frmPurch lost;
+        lost.show();
+        enter(&lost, "txtSupplier", u"2"_s);
+        typeLine(&lost, u"101"_s, u"A1"_s, u"1"_s);
+        typeLine(&lost, u"102"_s, u"B1"_s, u"2"_s);
+    }
+    frmPurch screen;
+    screen.show();
+    QTest::mouseClick(get<QPushButton>(&screen, "cmdRestore"), Qt::LeftButton);
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"N"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtSupplier")->text(), u"2"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtCard")->text(), u"1"_s);
+    QCOMPARE(gridColumn(&screen, 1), QStringList({u"102"_s, u"101"_s}));
+    // Restoring again over unsaved lines asks first; No keeps the card.
+    QTest::mouseClick(get<QPushButton>(&screen, "cmdRestore"), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Not Saved"_s);
+    QCOMPARE(m_messages->shown[0].text,
+        u"The current Purchase is not saved. Do you want to load unsaved Purchase?"_s);
+    // Ctrl+Del in the code removes the line of that code after asking.
+    auto *code = get<QLineEdit>(&screen, "txtCode");
+    code->setText(u"101"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(code, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_messages->shown.last().text, u"Do you want to delete this item from the invoice?"_s);
+    QCOMPARE(gridColumn(&screen, 0), QStringList({u"1"_s}));
+    QCOMPARE(gridColumn(&screen, 1), QStringList({u"102"_s}));
+    QCOMPARE(queryRows(db(), u"SELECT sno, code FROM TempPurch"_s), QStringList({u"1|102"_s}));
 }
 
 QTEST_MAIN(tst_frmPurch)
