@@ -1,10 +1,11 @@
 // "Purchase Section" and "Purchase Return", driven offscreen through their widgets.
 #include "DataHelpers.h"
 #include "MessageRecorder.h"
+#include "PharmacyMasters.h"
 #include "Rights.h"
+#include "Schema.h"
 #include "StockCard.h"
 #include "TestDatabase.h"
-#include "TestWorkstation.h"
 #include "Widgets.h"
 #include "frmPurch.h"
 #include "frmPurchRet.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -34,6 +36,7 @@ private slots:
     void aCardIsLoadedAndALineDeletedFromTheGrid();
     void theLedgerButtonsFollowTheirRight();
     void unsavedLinesAreRestoredAndRemovedByCode();
+    void aNewSupplierIsPaidLessWhatWentBack();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -68,14 +71,20 @@ private:
         return cells;
     }
     Database &db() { return SharedConnection(); }
-    std::unique_ptr<TestWorkstation> m_workstation;
+    Decimal money(const QString &sql, const QVariantList &values = {})
+    {
+        return moneyOrZero(db().scalar(sql, values).value_or(QVariant()));
+    }
+    std::unique_ptr<TestDatabase> m_test;
     std::unique_ptr<MessageRecorder> m_messages;
 };
 
 void tst_frmPurch::init()
 {
-    m_workstation = std::make_unique<TestWorkstation>();
-    m_workstation->openSharedConnection();
+    qputenv("VIREO_COMPUTER_NAME", "pharmacy-1");
+    m_test = std::make_unique<TestDatabase>();
+    schema::initDatabase(m_test->db(), {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    SharedConnection().open(m_test->url());
     m_messages = std::make_unique<MessageRecorder>();
     currentUser().id = 1;
     currentUser().rights = {};
@@ -92,7 +101,9 @@ void tst_frmPurch::init()
 void tst_frmPurch::cleanup()
 {
     m_messages.reset();
-    m_workstation.reset();
+    SharedConnection().close();
+    m_test.reset();
+    qunsetenv("VIREO_COMPUTER_NAME");
     currentUser() = {};
 }
 
@@ -325,6 +336,89 @@ void tst_frmPurch::unsavedLinesAreRestoredAndRemovedByCode()
     QCOMPARE(gridColumn(&screen, 0), QStringList({u"1"_s}));
     QCOMPARE(gridColumn(&screen, 1), QStringList({u"102"_s}));
     QCOMPARE(queryRows(db(), u"SELECT sno, code FROM TempPurch"_s), QStringList({u"1|102"_s}));
+}
+
+void tst_frmPurch::aNewSupplierIsPaidLessWhatWentBack()
+{
+    // A supplier and seven more items, added as a new user would before buying.
+    const qint64 sid = PharmacyMasters(db(), currentUser().rights)
+                           .saveSupplier({std::nullopt, u"Shifa Distributors"_s, u"Blue Area"_s,
+                               u"051-111"_s, Decimal()});
+    for (int code = 104; code <= 110; ++code)
+        db().exec(u"INSERT INTO Stock (Code, Name, CMP, Pack) VALUES (?, ?, 7, 1)"_s,
+            {QString::number(code), u"Item %1"_s.arg(code)});
+
+    Decimal bought;
+    {
+        frmPurch screen;
+        screen.show();
+        QTest::mouseClick(get<QRadioButton>(&screen, "optCredit"), Qt::LeftButton);
+        enter(&screen, "txtSupplier", QString::number(sid));
+        QCOMPARE(
+            get<QLabel>(&screen, "lblSupplierName")->text(), u"Shifa Distributors  Blue Area"_s);
+        enter(&screen, "txtRef", u"SD-1"_s);
+        // Ten lines: 2 to 11 packs at 100 less 10 %, two free packs on the first.
+        for (int i = 0; i < 10; ++i)
+            typeLine(&screen, QString::number(101 + i), u"N%1"_s.arg(101 + i),
+                QString::number(i + 2), i == 0 ? u"2"_s : u"0"_s);
+        QVERIFY(m_messages->shown.isEmpty());
+        QCOMPARE(gridColumn(&screen, 0).size(), 10);
+        QCOMPARE(get<QLabel>(&screen, "lblTotal")->text(), u"5850.00"_s);
+        m_messages->answers = {Messages::Answer::Yes};
+        QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+        QCOMPARE(m_messages->shown.size(), 1);
+        QCOMPARE(get<QLabel>(&screen, "lblBalanceCaption")->text(), u"New Balance"_s);
+        QCOMPARE(get<QLineEdit>(&screen, "txtBalance")->text(), u"5850.00"_s);
+        bought = Decimal::fromInt(5850);
+    }
+    // The stock card's quantities and the batches: packs bought and the free ones.
+    for (int i = 0; i < 10; ++i) {
+        const QString code = QString::number(101 + i);
+        const qint64 packs = i + 2 + (i == 0 ? 2 : 0);
+        QCOMPARE(
+            db().scalar(u"SELECT Qty FROM Stock WHERE Code = ?"_s, {code})->toLongLong(), packs);
+        QCOMPARE(queryRows(db(), u"SELECT Batch, Qty FROM BatchExpiry WHERE Code = ?"_s, {code}),
+            QStringList({u"N%1|%2"_s.arg(code).arg(packs)}));
+    }
+    QCOMPARE(money(u"SELECT Cost FROM Stock WHERE Code = '101'"_s).toString(2), u"45.00"_s);
+
+    m_messages->shown.clear();
+    {
+        frmPurchRet screen;
+        screen.show();
+        auto *onDebit = get<QRadioButton>(&screen, "optCredit");
+        QCOMPARE(onDebit->text(), u"On Debit"_s);
+        QVERIFY(onDebit->isChecked());
+        enter(&screen, "txtSupplier", QString::number(sid));
+        QCOMPARE(get<QLineEdit>(&screen, "txtBalance")->text(), u"5850.00"_s);
+        enter(&screen, "txtCode", u"101"_s);
+        QCOMPARE(get<QLineEdit>(&screen, "txtBatch")->text(), u"N101"_s);
+        typeLine(&screen, u"101"_s, u"N101"_s, u"2"_s);
+        QVERIFY(m_messages->shown.isEmpty());
+        QCOMPARE(get<QLabel>(&screen, "lblTotal")->text(), u"180.00"_s);
+        m_messages->answers = {Messages::Answer::Yes};
+        QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+        QCOMPARE(m_messages->shown.size(), 1);
+        QCOMPARE(get<QLineEdit>(&screen, "txtBalance")->text(), u"5670.00"_s);
+    }
+    QCOMPARE(db().scalar(u"SELECT Qty FROM Stock WHERE Code = '101'"_s)->toLongLong(), 2);
+    QCOMPARE(db().scalar(u"SELECT Qty FROM BatchExpiry WHERE Code = '101'"_s)->toLongLong(), 2);
+    // The ledger: bought on credit, returned on debit; the balance is the difference.
+    QStringList ledger;
+    QSqlQuery rows = db().exec(u"SELECT Loc, BillTot, Debit, Credit, Ret, Balance FROM SuppAcc "
+                               "WHERE SID = ? ORDER BY Dat, Entry, SNO"_s,
+        {sid});
+    while (rows.next()) {
+        QStringList cells {rows.value(0).toString()};
+        for (int c = 1; c <= 5; ++c)
+            cells << moneyOrZero(rows.value(c)).toString(2);
+        ledger << cells.join(u'|');
+    }
+    QCOMPARE(ledger,
+        QStringList(
+            {u"1|5850.00|5850.00|0.00|0.00|5850.00"_s, u"2|180.00|0.00|0.00|180.00|5670.00"_s}));
+    QCOMPARE(money(u"SELECT Balance FROM Supplier WHERE SID = ?"_s, {sid}),
+        bought - Decimal::fromInt(180));
 }
 
 QTEST_MAIN(tst_frmPurch)
