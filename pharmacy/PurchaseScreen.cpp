@@ -792,6 +792,9 @@ void PurchaseScreen::save(bool thenPrint)
 
 void PurchaseScreen::loadCard()
 {
+    // Only a number unlocked by "Edit Card" is loaded; Enter in the locked one keeps the card.
+    if (m_cardNumber->isReadOnly())
+        return;
     const qint64 number = m_cardNumber->text().trimmed().toLongLong();
     clearCard();
     m_cardNumber->setText(QString::number(number));

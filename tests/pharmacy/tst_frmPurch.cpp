@@ -37,6 +37,7 @@ private slots:
     void theLedgerButtonsFollowTheirRight();
     void unsavedLinesAreRestoredAndRemovedByCode();
     void aNewSupplierIsPaidLessWhatWentBack();
+    void enterInTheLockedCardNumberKeepsTheCard();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -419,6 +420,21 @@ void tst_frmPurch::aNewSupplierIsPaidLessWhatWentBack()
             {u"1|5850.00|5850.00|0.00|0.00|5850.00"_s, u"2|180.00|0.00|0.00|180.00|5670.00"_s}));
     QCOMPARE(money(u"SELECT Balance FROM Supplier WHERE SID = ?"_s, {sid}),
         bought - Decimal::fromInt(180));
+}
+
+void tst_frmPurch::enterInTheLockedCardNumberKeepsTheCard()
+{
+    frmPurch screen;
+    screen.show();
+    enter(&screen, "txtSupplier", u"1"_s);
+    typeLine(&screen, u"101"_s, u"A1"_s, u"1"_s);
+    // The number is read only until "Edit Card" is pressed: Enter in it loads nothing.
+    QVERIFY(get<QLineEdit>(&screen, "txtCard")->isReadOnly());
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCard"), Qt::Key_Return);
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(gridColumn(&screen, 1), QStringList({u"101"_s}));
+    QCOMPARE(get<QLineEdit>(&screen, "txtSupplier")->text(), u"1"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"N"_s);
 }
 
 QTEST_MAIN(tst_frmPurch)
