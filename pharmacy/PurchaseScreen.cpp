@@ -824,7 +824,6 @@ void PurchaseScreen::restoreUnsaved()
         !Messages::instance().confirm(tr("Not Saved"),
             tr("The current Purchase is not saved. Do you want to load unsaved Purchase?")))
         return;
-    const QString number = m_cardNumber->text();
     clearCard();
     bool found = false;
     if (!runCommand([&] { found = m_card->restoreUnsaved(); }))
@@ -837,7 +836,6 @@ void PurchaseScreen::restoreUnsaved()
         if (const auto supplier = m_card->supplier(m_card->supplierId()))
             showSupplier(*supplier);
     });
-    m_cardNumber->setText(number);
     fillGrid();
     clearEntryRow();
     showStatus(false);

@@ -38,6 +38,7 @@ private slots:
     void unsavedLinesAreRestoredAndRemovedByCode();
     void aNewSupplierIsPaidLessWhatWentBack();
     void enterInTheLockedCardNumberKeepsTheCard();
+    void restoredLinesGetAFreshNumber();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -435,6 +436,25 @@ void tst_frmPurch::enterInTheLockedCardNumberKeepsTheCard()
     QCOMPARE(gridColumn(&screen, 1), QStringList({u"101"_s}));
     QCOMPARE(get<QLineEdit>(&screen, "txtSupplier")->text(), u"1"_s);
     QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"N"_s);
+}
+
+void tst_frmPurch::restoredLinesGetAFreshNumber()
+{
+    frmPurch screen;
+    screen.show();
+    enter(&screen, "txtSupplier", u"1"_s);
+    typeLine(&screen, u"101"_s, u"A1"_s, u"1"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    QCOMPARE(get<QLineEdit>(&screen, "txtCard")->text(), u"1"_s);
+    m_messages->shown.clear();
+    // Card 1 is saved and shown; lines left unsaved here come back as the next card.
+    db().exec(u"INSERT INTO TempPurch (sno, code, Name, Batch, Qty, Bon, TP, compN, UID, SID) "
+              "VALUES (1, '102', 'Brufen', 'Z1', 1, 0, 100, 'pharmacy-1', 1, 2)"_s);
+    QTest::mouseClick(get<QPushButton>(&screen, "cmdRestore"), Qt::LeftButton);
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(gridColumn(&screen, 1), QStringList({u"102"_s}));
+    QCOMPARE(get<QLineEdit>(&screen, "txtCard")->text(), u"2"_s);
 }
 
 QTEST_MAIN(tst_frmPurch)
