@@ -176,6 +176,15 @@ std::optional<CardSupplier> PurchaseCard::supplier(qint64 sid)
         row.value(2).toString(), moneyOrZero(row.value(3))};
 }
 
+void PurchaseCard::requireKnownSupplier()
+{
+    if (m_supplier < 0)
+        throw CommandRefused(tr("Supplier"), tr("Enter Supplier Code Please"));
+    if (!supplier(m_supplier))
+        throw CommandRefused(
+            tr("Supplier"), tr(" Supplier with code %1 does not exist.").arg(m_supplier));
+}
+
 bool PurchaseCard::rememberedOnCash()
 {
     const auto value =

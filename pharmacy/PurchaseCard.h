@@ -125,6 +125,8 @@ public:
     std::optional<CardSupplier> supplier(qint64 sid);
     void setSupplier(qint64 sid) { m_supplier = sid; }
     qint64 supplierId() const { return m_supplier; }
+    // Refuses a card without a supplier, or with a code no supplier has.
+    void requireKnownSupplier();
     void setReference(const QString &reference) { m_reference = reference; }
     QString reference() const { return m_reference; }
     void setOnCash(bool onCash) { m_onCash = onCash; }

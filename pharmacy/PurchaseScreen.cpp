@@ -769,6 +769,8 @@ void PurchaseScreen::save(bool thenPrint)
     m_card->setSupplier(isNumber ? sid : -1);
     m_card->setReference(m_reference->text().trimmed());
     m_card->setOnCash(m_onCash->isChecked());
+    if (!runCommand([this] { m_card->requireKnownSupplier(); }))
+        return;
     if (Messages::instance().ask(tr("Accounts"), tr("Do you want to save these records?"),
             Messages::Answer::Yes) != Messages::Answer::Yes)
         return;

@@ -39,6 +39,7 @@ private slots:
     void aNewSupplierIsPaidLessWhatWentBack();
     void enterInTheLockedCardNumberKeepsTheCard();
     void restoredLinesGetAFreshNumber();
+    void anUnknownSupplierIsNamedBeforeTheQuestion();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -455,6 +456,22 @@ void tst_frmPurch::restoredLinesGetAFreshNumber()
     QVERIFY(m_messages->shown.isEmpty());
     QCOMPARE(gridColumn(&screen, 1), QStringList({u"102"_s}));
     QCOMPARE(get<QLineEdit>(&screen, "txtCard")->text(), u"2"_s);
+}
+
+void tst_frmPurch::anUnknownSupplierIsNamedBeforeTheQuestion()
+{
+    frmPurch screen;
+    screen.show();
+    enter(&screen, "txtSupplier", u"1"_s);
+    typeLine(&screen, u"101"_s, u"A1"_s, u"1"_s);
+    get<QLineEdit>(&screen, "txtSupplier")->setText(u"99"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Supplier"_s);
+    QCOMPARE(m_messages->shown[0].text, u" Supplier with code 99 does not exist."_s);
+    QCOMPARE(CountRecords(db(), u"PurchM"_s, {}), 0);
+    QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"N"_s);
 }
 
 QTEST_MAIN(tst_frmPurch)
