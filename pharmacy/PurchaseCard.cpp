@@ -322,11 +322,10 @@ int PurchaseCard::commitLine(const TypedLine &typed, std::optional<int> changing
         changing.reset();
     CardLine line = checkedLine(typed, changing);
     if (changing) {
+        // A stored line of a loaded purchase has no scratch row and gets none.
         line.key = m_lines.at(*changing).key;
         if (line.key != 0)
             m_scratch.change(line.key, scratchValues(line));
-        else
-            line.key = m_scratch.add(scratchValues(line));
         m_lines[*changing] = line;
     } else {
         // The first line of a fresh card starts this workstation's scratch rows afresh.
@@ -439,15 +438,19 @@ bool PurchaseCard::load(qint64 card)
     }
     m_loadedCard = card;
     m_loadedLines = lines;
-    // The loaded lines become this workstation's scratch rows, so that the grid and the
-    // scratch rows hold the same lines while the card is changed.
-    Transaction transaction(m_db);
-    m_scratch.clear();
-    for (CardLine &line : lines)
-        line.key = m_scratch.add(scratchValues(line));
+    if (m_kind == CardKind::Return) {
+        // A loaded return becomes this workstation's scratch rows, so that the grid and the
+        // scratch rows hold the same lines while it is changed.
+        Transaction transaction(m_db);
+        m_scratch.clear();
+        for (CardLine &line : lines)
+            line.key = m_scratch.add(scratchValues(line));
+        copyHeaderToScratch();
+        transaction.commit();
+    }
+    // A loaded purchase leaves the scratch rows alone: they may hold an unsaved card still to
+    // be restored, and its stored lines restored as a new card would be bought twice.
     m_lines = lines;
-    copyHeaderToScratch();
-    transaction.commit();
     return true;
 }
 

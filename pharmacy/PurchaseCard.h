@@ -24,7 +24,7 @@ enum class CardKind { Purchase, Return };
 // A committed line. Its serial on the card is its place in the list (1 for the first).
 struct CardLine
 {
-    qint64 key = 0; // the line's scratch row
+    qint64 key = 0; // the line's scratch row; 0 for a stored line of a loaded purchase
     QString code;
     QString name;
     QString batch;

@@ -106,6 +106,7 @@ private slots:
     void aReturnShortAtSaveStoresNothing();
     void anEditedReturnSavedUnchangedIsAccepted();
     void removeAMiddleLineAddOneRestore();
+    void loadingAPurchaseKeepsTheUnsavedLines();
     void aLostConnectionMidSaveStoresNothing_data();
     void aLostConnectionMidSaveStoresNothing();
     void printoutsOfBothKinds();
@@ -698,6 +699,30 @@ void tst_PurchaseCard::removeAMiddleLineAddOneRestore()
     restored.removeLine(0);
     QCOMPARE(rowsOf(u"SELECT sno, code FROM TempPurch ORDER BY sno"_s),
         QStringList({u"1|103"_s, u"2|102"_s}));
+}
+
+void tst_PurchaseCard::loadingAPurchaseKeepsTheUnsavedLines()
+{
+    const qint64 number = buy(u"101"_s, u"B1"_s, 5);
+    // Two lines typed on a fresh card, not saved yet.
+    PurchaseCard fresh = purchase();
+    fresh.setSupplier(2);
+    fresh.commitLine(typed(u"102"_s, u"C1"_s, u"2"_s));
+    fresh.commitLine(typed(u"103"_s, u"D1"_s, u"3"_s));
+
+    // A saved card is looked at and left without saving.
+    {
+        PurchaseCard edit = purchase();
+        QVERIFY(edit.load(number));
+        QCOMPARE(edit.lines().size(), 1);
+    }
+    // The typed lines still come back, and the saved card's lines do not come back as a new
+    // card that would buy them twice.
+    PurchaseCard restored = purchase();
+    QVERIFY(restored.restoreUnsaved());
+    QCOMPARE(restored.lines().size(), 2);
+    QCOMPARE(restored.lines().at(0).code, u"102"_s);
+    QCOMPARE(restored.lines().at(1).code, u"103"_s);
 }
 
 void tst_PurchaseCard::aLostConnectionMidSaveStoresNothing_data()
