@@ -145,6 +145,7 @@ void PurchaseCard::clear()
     m_loadedSupplier = -1;
     m_reference.clear();
     m_tag.clear();
+    m_loadedDate = {};
 }
 
 qint64 PurchaseCard::predictedNumber()
@@ -404,13 +405,14 @@ bool PurchaseCard::load(qint64 card)
     clear();
     {
         QSqlQuery header = m_db.exec(
-            u"SELECT SID, RefNO, RNDT FROM %1 WHERE Crd = ?"_s.arg(headerTable()), {card});
+            u"SELECT SID, RefNO, RNDT, Dat FROM %1 WHERE Crd = ?"_s.arg(headerTable()), {card});
         if (!header.next())
             return false;
         m_supplier = header.value(0).toLongLong();
         m_loadedSupplier = m_supplier;
         m_reference = header.value(1).toString();
         m_tag = header.value(2).toString();
+        m_loadedDate = StoredDate(header.value(3));
     }
     QList<CardLine> lines;
     {

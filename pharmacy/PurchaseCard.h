@@ -161,6 +161,8 @@ public:
     bool restoreUnsaved();
     bool isEditedCard() const { return m_loadedCard != 0; }
     qint64 loadedCard() const { return m_loadedCard; }
+    // The date a loaded card was first saved on.
+    QDate loadedDate() const { return m_loadedDate; }
     // Loads a saved card for change; false when there is none.
     bool load(qint64 card);
 
@@ -204,6 +206,7 @@ private:
     bool m_onCash = true;
     qint64 m_loadedCard = 0;
     QString m_tag;
+    QDate m_loadedDate;
     // Lines of a loaded card as stored (their items and batches are recounted on save, and a
     // return may take back its own packs).
     QList<CardLine> m_loadedLines;

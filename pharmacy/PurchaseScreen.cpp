@@ -813,6 +813,7 @@ void PurchaseScreen::loadCard()
             showSupplier(*supplier);
     });
     m_reference->setText(m_card->reference());
+    m_date->setText(QLocale::c().toString(m_card->loadedDate(), u"dd-MMM-yyyy"_s));
     m_cardNumber->setReadOnly(true);
     fillGrid();
     clearEntryRow();

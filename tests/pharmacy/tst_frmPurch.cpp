@@ -1,4 +1,5 @@
 // "Purchase Section" and "Purchase Return", driven offscreen through their widgets.
+#include "Clock.h"
 #include "DataHelpers.h"
 #include "MessageRecorder.h"
 #include "PharmacyMasters.h"
@@ -40,6 +41,7 @@ private slots:
     void enterInTheLockedCardNumberKeepsTheCard();
     void restoredLinesGetAFreshNumber();
     void anUnknownSupplierIsNamedBeforeTheQuestion();
+    void aLoadedCardShowsItsOwnDate();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -104,6 +106,7 @@ void tst_frmPurch::init()
 void tst_frmPurch::cleanup()
 {
     m_messages.reset();
+    Clock::reset();
     SharedConnection().close();
     m_test.reset();
     qunsetenv("VIREO_COMPUTER_NAME");
@@ -472,6 +475,27 @@ void tst_frmPurch::anUnknownSupplierIsNamedBeforeTheQuestion()
     QCOMPARE(m_messages->shown[0].text, u" Supplier with code 99 does not exist."_s);
     QCOMPARE(CountRecords(db(), u"PurchM"_s, {}), 0);
     QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"N"_s);
+}
+
+void tst_frmPurch::aLoadedCardShowsItsOwnDate()
+{
+    Clock::setFixed(QDateTime(QDate(2026, 11, 3), QTime(9, 0)));
+    {
+        frmPurch screen;
+        screen.show();
+        enter(&screen, "txtSupplier", u"1"_s);
+        typeLine(&screen, u"101"_s, u"A1"_s, u"1"_s);
+        m_messages->answers = {Messages::Answer::Yes};
+        QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    }
+    Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    frmPurch screen;
+    screen.show();
+    QCOMPARE(get<QLabel>(&screen, "lblDate")->text(), u"14-Dec-2026"_s);
+    QTest::mouseClick(get<QPushButton>(&screen, "cmdEdit"), Qt::LeftButton);
+    enter(&screen, "txtCard", u"1"_s);
+    QCOMPARE(gridColumn(&screen, 1), QStringList({u"101"_s}));
+    QCOMPARE(get<QLabel>(&screen, "lblDate")->text(), u"03-Nov-2026"_s);
 }
 
 QTEST_MAIN(tst_frmPurch)
