@@ -440,6 +440,7 @@ bool PurchaseCard::load(qint64 card)
     }
     m_loadedCard = card;
     m_loadedLines = lines;
+    showStoredAccountChoice(card);
     if (m_kind == CardKind::Return) {
         // A loaded return becomes this workstation's scratch rows, so that the grid and the
         // scratch rows hold the same lines while it is changed.
@@ -454,6 +455,17 @@ bool PurchaseCard::load(qint64 card)
     // be restored, and its stored lines restored as a new card would be bought twice.
     m_lines = lines;
     return true;
+}
+
+void PurchaseCard::showStoredAccountChoice(qint64 card)
+{
+    // A loaded card keeps its own choice when saved again: the remembered one could turn a
+    // credit purchase into a paid one unnoticed.
+    QSqlQuery posting =
+        m_db.exec(u"SELECT BillTot, Credit FROM SuppAcc WHERE RefNo = ? AND Loc = ?"_s,
+            {card, ledgerOrigin()});
+    if (posting.next() && moneyOrZero(posting.value(0)) > Decimal())
+        m_onCash = moneyOrZero(posting.value(1)) > Decimal();
 }
 
 QList<StockKey> PurchaseCard::touchedKeys() const

@@ -163,7 +163,8 @@ public:
     qint64 loadedCard() const { return m_loadedCard; }
     // The date a loaded card was first saved on.
     QDate loadedDate() const { return m_loadedDate; }
-    // Loads a saved card for change; false when there is none.
+    // Loads a saved card for change, with the cash or credit choice it was saved with; false
+    // when there is none.
     bool load(qint64 card);
 
     // Saves the card in one transaction (number taken here for a fresh card).
@@ -181,6 +182,7 @@ private:
     CardLine checkedLine(const TypedLine &typed, std::optional<int> changing);
     QVariantMap scratchValues(const CardLine &line) const;
     void copyHeaderToScratch();
+    void showStoredAccountChoice(qint64 card);
     QList<StockKey> touchedKeys() const;
     void lockSupplierForSave();
     Decimal postToSupplierLedger(qint64 card, Decimal total);

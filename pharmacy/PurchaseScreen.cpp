@@ -109,12 +109,7 @@ PurchaseScreen::PurchaseScreen(CardKind kind, QWidget *parent)
         if (qobject_cast<QLineEdit *>(child) || qobject_cast<QPushButton *>(child) ||
             qobject_cast<QTableWidget *>(child) || qobject_cast<QDateEdit *>(child))
             child->installEventFilter(this);
-    runCommand([this] {
-        SharedConnection().exec(u"UPDATE Stock SET Qty = 0 WHERE Qty IS NULL"_s);
-        const bool onCash = m_card->rememberedOnCash();
-        (onCash ? m_onCash : m_onCredit)->setChecked(true);
-        m_card->setOnCash(onCash);
-    });
+    runCommand([] { SharedConnection().exec(u"UPDATE Stock SET Qty = 0 WHERE Qty IS NULL"_s); });
     applyRights();
     clearCard();
 }
@@ -446,10 +441,18 @@ void PurchaseScreen::clearCard()
     runCommand([this] { m_cardNumber->setText(QString::number(m_card->predictedNumber())); });
     m_date->setText(QLocale::c().toString(Clock::today(), u"dd-MMM-yyyy"_s));
     m_balanceCaption->setText(tr("Prev. Balance"));
+    // A fresh card starts with the remembered choice (a loaded one showed its own).
+    runCommand([this] { showAccountChoice(m_card->rememberedOnCash()); });
     clearEntryRow();
     fillGrid();
     applyRights();
     showStatus(true);
+}
+
+void PurchaseScreen::showAccountChoice(bool onCash)
+{
+    (onCash ? m_onCash : m_onCredit)->setChecked(true);
+    m_card->setOnCash(onCash);
 }
 
 void PurchaseScreen::showStatus(bool saved)
@@ -813,6 +816,7 @@ void PurchaseScreen::loadCard()
             showSupplier(*supplier);
     });
     m_reference->setText(m_card->reference());
+    showAccountChoice(m_card->onCash());
     m_date->setText(QLocale::c().toString(m_card->loadedDate(), u"dd-MMM-yyyy"_s));
     m_cardNumber->setReadOnly(true);
     fillGrid();

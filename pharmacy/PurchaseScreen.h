@@ -59,6 +59,7 @@ private:
     void proposeBatch();
     void fillGrid();
     void clearEntryRow();
+    void showAccountChoice(bool onCash);
     void showStatus(bool saved);
     void fillSearchGrid();
     void pickSearchRow();

@@ -42,6 +42,7 @@ private slots:
     void restoredLinesGetAFreshNumber();
     void anUnknownSupplierIsNamedBeforeTheQuestion();
     void aLoadedCardShowsItsOwnDate();
+    void aLoadedCardKeepsItsCreditWhenSavedAgain();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -496,6 +497,37 @@ void tst_frmPurch::aLoadedCardShowsItsOwnDate()
     enter(&screen, "txtCard", u"1"_s);
     QCOMPARE(gridColumn(&screen, 1), QStringList({u"101"_s}));
     QCOMPARE(get<QLabel>(&screen, "lblDate")->text(), u"03-Nov-2026"_s);
+}
+
+void tst_frmPurch::aLoadedCardKeepsItsCreditWhenSavedAgain()
+{
+    frmPurch screen;
+    screen.show();
+    QTest::mouseClick(get<QRadioButton>(&screen, "optCredit"), Qt::LeftButton);
+    enter(&screen, "txtSupplier", u"1"_s);
+    typeLine(&screen, u"101"_s, u"A1"_s, u"1"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    // The next cards are bought on cash.
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F12);
+    QTest::mouseClick(get<QRadioButton>(&screen, "optCash"), Qt::LeftButton);
+
+    // Card 1 is loaded, a line changed and saved again: it stays on credit.
+    QTest::mouseClick(get<QPushButton>(&screen, "cmdEdit"), Qt::LeftButton);
+    enter(&screen, "txtCard", u"1"_s);
+    QVERIFY(get<QRadioButton>(&screen, "optCredit")->isChecked());
+    enter(&screen, "txtSNo", u"1"_s);
+    get<QLineEdit>(&screen, "txtQty")->setText(u"2"_s);
+    enter(&screen, "txtDisc", u"10"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    QCOMPARE(
+        money(u"SELECT Debit FROM SuppAcc WHERE RefNo = 1 AND Loc = 1"_s).toString(2), u"180.00"_s);
+    QCOMPARE(money(u"SELECT Credit FROM SuppAcc WHERE RefNo = 1 AND Loc = 1"_s), Decimal());
+    // A fresh card starts with the remembered choice again.
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F12);
+    QVERIFY(get<QRadioButton>(&screen, "optCash")->isChecked());
+    QCOMPARE(db().scalar(u"SELECT Valu1 FROM DefOptions WHERE SNO = 3"_s)->toInt(), 0);
 }
 
 QTEST_MAIN(tst_frmPurch)
