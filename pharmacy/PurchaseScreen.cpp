@@ -174,9 +174,12 @@ void PurchaseScreen::buildHeader()
         const qint64 sid = m_supplier->text().trimmed().toLongLong(&isNumber);
         if (!isNumber)
             return;
+        // What is shown is always the supplier whose code is typed, never the one before.
         runCommand([&] {
-            if (const auto found = m_card->supplier(sid))
-                m_supplierName->setText(found->name + u"  "_s + found->address);
+            const auto found = m_card->supplier(sid);
+            m_supplierName->setText(found ? found->name + u"  "_s + found->address : QString());
+            m_address->setText(found ? found->address : QString());
+            m_balance->setText(found ? money(found->balance) : QString());
         });
     });
     connect(m_reference, &QLineEdit::returnPressed, this, [this] { m_code->setFocus(); });

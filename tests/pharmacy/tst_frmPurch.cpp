@@ -11,6 +11,7 @@
 #include "frmPurch.h"
 #include "frmPurchRet.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,7 @@ private slots:
     void anUnknownSupplierIsNamedBeforeTheQuestion();
     void aLoadedCardShowsItsOwnDate();
     void aLoadedCardKeepsItsCreditWhenSavedAgain();
+    void theSupplierShownIsTheOneTyped();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -528,6 +530,33 @@ void tst_frmPurch::aLoadedCardKeepsItsCreditWhenSavedAgain()
     QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F12);
     QVERIFY(get<QRadioButton>(&screen, "optCash")->isChecked());
     QCOMPARE(db().scalar(u"SELECT Valu1 FROM DefOptions WHERE SNO = 3"_s)->toInt(), 0);
+}
+
+void tst_frmPurch::theSupplierShownIsTheOneTyped()
+{
+    db().exec(u"UPDATE Supplier SET Balance = 250 WHERE SID = 2"_s);
+    frmPurch screen;
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    enter(&screen, "txtSupplier", u"1"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtBalance")->text(), u"0.00"_s);
+    // Another code typed and left: its name, address and balance replace the first one's.
+    auto *supplier = get<QLineEdit>(&screen, "txtSupplier");
+    supplier->setFocus();
+    supplier->setText(u"2"_s);
+    get<QLineEdit>(&screen, "txtRef")->setFocus();
+    QCOMPARE(get<QLabel>(&screen, "lblSupplierName")->text(), u"Medicare  Mall Road"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblAddress")->text(), u"Mall Road"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtBalance")->text(), u"250.00"_s);
+    // A code no supplier has shows nothing beside it.
+    supplier->setFocus();
+    supplier->setText(u"99"_s);
+    get<QLineEdit>(&screen, "txtRef")->setFocus();
+    QCOMPARE(get<QLabel>(&screen, "lblSupplierName")->text(), QString());
+    QCOMPARE(get<QLabel>(&screen, "lblAddress")->text(), QString());
+    QCOMPARE(get<QLineEdit>(&screen, "txtBalance")->text(), QString());
+    QVERIFY(m_messages->shown.isEmpty());
 }
 
 QTEST_MAIN(tst_frmPurch)
