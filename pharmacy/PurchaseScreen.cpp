@@ -869,6 +869,9 @@ void PurchaseScreen::print()
 
 bool PurchaseScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    // The supplier list closes when it is left, as with Escape.
+    if (watched == m_suppliers && event->type() == QEvent::FocusOut)
+        m_suppliers->hide();
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

@@ -45,6 +45,7 @@ private slots:
     void aLoadedCardShowsItsOwnDate();
     void aLoadedCardKeepsItsCreditWhenSavedAgain();
     void theSupplierShownIsTheOneTyped();
+    void theSupplierListClosesWhenLeft();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -557,6 +558,26 @@ void tst_frmPurch::theSupplierShownIsTheOneTyped()
     QCOMPARE(get<QLabel>(&screen, "lblAddress")->text(), QString());
     QCOMPARE(get<QLineEdit>(&screen, "txtBalance")->text(), QString());
     QVERIFY(m_messages->shown.isEmpty());
+}
+
+void tst_frmPurch::theSupplierListClosesWhenLeft()
+{
+    frmPurch screen;
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    enter(&screen, "txtSupplier", u"Medi"_s);
+    auto *suppliers = get<QTableWidget>(&screen, "grdSuppliers");
+    QVERIFY(suppliers->isVisible());
+    QVERIFY(suppliers->hasFocus());
+    get<QLineEdit>(&screen, "txtRef")->setFocus();
+    QVERIFY(!suppliers->isVisible());
+    // Escape closes it too and returns to the supplier.
+    enter(&screen, "txtSupplier", u"Medi"_s);
+    QVERIFY(suppliers->isVisible());
+    QTest::keyClick(suppliers, Qt::Key_Escape);
+    QVERIFY(!suppliers->isVisible());
+    QVERIFY(get<QLineEdit>(&screen, "txtSupplier")->hasFocus());
 }
 
 QTEST_MAIN(tst_frmPurch)
