@@ -200,9 +200,14 @@ void PurchaseCard::rememberOnCash(bool onCash)
 
 QList<CardItem> PurchaseCard::findItems(const QString &text)
 {
-    const QString typed = text.trimmed();
     if (m_kind == CardKind::Purchase)
-        StockLedger(m_db).updateQty(typed);
+        StockLedger(m_db).updateQty(text.trimmed());
+    return searchItems(text);
+}
+
+QList<CardItem> PurchaseCard::searchItems(const QString &text)
+{
+    const QString typed = text.trimmed();
     QSqlQuery rows = m_db.exec(u"SELECT Code, Name, Retail, Cdisc, TP, Disc, Cost, Stax, Qty "
                                "FROM Stock WHERE Code = ? OR "_s +
             m_db.dialect().likePredicate(u"Name"_s) + u" ORDER BY Name, Code"_s,

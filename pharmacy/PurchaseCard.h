@@ -138,6 +138,8 @@ public:
     // Items whose code is the text or whose name starts with it (a purchase recounts the
     // item of that code first).
     QList<CardItem> findItems(const QString &text);
+    // The same items, only read: the search panel runs it on every key.
+    QList<CardItem> searchItems(const QString &text);
     // A batch the item already has: its expiry and retail price.
     std::optional<BatchProposal> knownBatch(const QString &code, const QString &batch);
     // A return proposes the oldest batch that still has packs.

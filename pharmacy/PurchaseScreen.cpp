@@ -705,7 +705,7 @@ void PurchaseScreen::removeLineOfCode()
 void PurchaseScreen::fillSearchGrid()
 {
     runCommand([this] {
-        const QList<CardItem> items = m_card->findItems(m_search->text());
+        const QList<CardItem> items = m_card->searchItems(m_search->text());
         m_items->setRowCount(int(items.size()));
         for (int r = 0; r < items.size(); ++r) {
             const CardItem &item = items.at(r);

@@ -46,6 +46,7 @@ private slots:
     void aLoadedCardKeepsItsCreditWhenSavedAgain();
     void theSupplierShownIsTheOneTyped();
     void theSupplierListClosesWhenLeft();
+    void theSearchPanelOnlyReads();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -578,6 +579,27 @@ void tst_frmPurch::theSupplierListClosesWhenLeft()
     QTest::keyClick(suppliers, Qt::Key_Escape);
     QVERIFY(!suppliers->isVisible());
     QVERIFY(get<QLineEdit>(&screen, "txtSupplier")->hasFocus());
+}
+
+void tst_frmPurch::theSearchPanelOnlyReads()
+{
+    // A count that no document stands behind: a recount would set it to 0.
+    db().exec(u"UPDATE Stock SET Qty = 4 WHERE Code = '101'"_s);
+    frmPurch screen;
+    screen.show();
+    enter(&screen, "txtCode", u"Panadol"_s);
+    QVERIFY(get<QWidget>(&screen, "fraSearch")->isVisible());
+    // Typing in the panel's box only reads.
+    auto *search = get<QLineEdit>(&screen, "txtSearch");
+    for (const QString &typed : {u"1"_s, u"10"_s, u"101"_s})
+        search->setText(typed);
+    QCOMPARE(get<QTableWidget>(&screen, "grdItems")->rowCount(), 1);
+    QCOMPARE(db().scalar(u"SELECT Qty FROM Stock WHERE Code = '101'"_s)->toLongLong(), 4);
+    // Picking the item recounts it.
+    auto *items = get<QTableWidget>(&screen, "grdItems");
+    items->setCurrentCell(0, 0);
+    QTest::keyClick(items, Qt::Key_Return);
+    QCOMPARE(db().scalar(u"SELECT Qty FROM Stock WHERE Code = '101'"_s)->toLongLong(), 0);
 }
 
 QTEST_MAIN(tst_frmPurch)
