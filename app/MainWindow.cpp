@@ -22,6 +22,8 @@
 #include "frmOptions.h"
 #include "frmPatient.h"
 #include "frmPrinter.h"
+#include "frmPurch.h"
+#include "frmPurchRet.h"
 #include "frmStockCard.h"
 #include "frmSubAcc.h"
 #include "frmSuppAcc.h"
@@ -472,6 +474,14 @@ void MainWindow::open(const QString &screen)
     } else if (screen == u"frmStockCard"_s) {
         if (auto *card = showScreen<frmStockCard>(u"frmStockCard"_s))
             connect(card, &frmStockCard::expiryCountChanged, this, &MainWindow::restartExpiryAlert);
+    } else if (screen == u"frmPurch"_s) {
+        if (auto *card = showScreen<frmPurch>(u"frmPurch"_s))
+            connect(card, &PurchaseScreen::supplierAccountsRequested, this,
+                [this] { open(u"frmSuppAcc"_s); });
+    } else if (screen == u"frmPurchRet"_s) {
+        if (auto *card = showScreen<frmPurchRet>(u"frmPurchRet"_s))
+            connect(card, &PurchaseScreen::supplierAccountsRequested, this,
+                [this] { open(u"frmSuppAcc"_s); });
     } else if (screen == u"rptShortExpiry"_s) {
         printExpiryAlert();
     } else if (screen == u"frmChangePassword"_s) {

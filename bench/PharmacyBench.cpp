@@ -3,10 +3,14 @@
 
 #include "BenchRun.h"
 #include "DataHelpers.h"
+#include "PurchaseCard.h"
 #include "Rights.h"
 #include "StockCard.h"
 #include "StockLedger.h"
 #include "db/Transaction.h"
+
+#include <map>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +103,39 @@ void addPharmacyRows(BenchRun &run, const QDate &today)
     const CurrentUser kept = currentUser();
     for (int f = 0; f < FlagCount; ++f)
         currentUser().rights.set(pharmacy::MedicineSection, Flag(f), true);
+    // The purchase screen: an item looked up for a line (its recount included), and a card of
+    // ten lines of busy items, typed beforehand, saved in one transaction.
+    run.add(u"Item lookup for a purchase line (recount included)"_s, iterations, true, [&](int i) {
+        pharmacy::PurchaseCard(db, pharmacy::CardKind::Purchase, u"BENCH"_s, 1)
+            .findItems(codeOf(i));
+    });
+    std::map<int, std::unique_ptr<pharmacy::PurchaseCard>> typedCards;
+    const auto typedCard = [&](int i) -> pharmacy::PurchaseCard & {
+        auto &card = typedCards[i];
+        if (!card) {
+            card = std::make_unique<pharmacy::PurchaseCard>(
+                db, pharmacy::CardKind::Purchase, u"BENCH-%1"_s.arg(i), 1);
+            card->setSupplier(1);
+            for (int line = 0; line < 10; ++line) {
+                pharmacy::TypedLine typed;
+                typed.code = codeOf(line);
+                typed.batch = u"BN%1-%2"_s.arg(i).arg(line);
+                typed.expiry = today.addMonths(24);
+                typed.retail = u"120"_s;
+                typed.tradePrice = u"100"_s;
+                typed.qty = QString::number(10 + line);
+                typed.bonus = u"1"_s;
+                typed.extraDiscount = u"2.5"_s;
+                card->commitLine(typed);
+            }
+        }
+        return *card;
+    };
+    for (int i = 0; i < 2 * iterations; ++i)
+        typedCard(i);
+    run.add(
+        u"Save a 10-line purchase card"_s, iterations, true, [&](int i) { typedCard(i).save(); });
+
     pharmacy::StockCard card(db);
     const int reports = std::max(5, iterations / 20);
     const qint64 company =

@@ -79,9 +79,20 @@ Decimal marginOnTradePrice(Decimal tradePrice, Decimal cost)
     return extraDiscountForCost(tradePrice, cost).value_or(Decimal());
 }
 
-Decimal purchaseLineNet(Decimal tradePrice, Decimal extraDiscount, Decimal salesTax, qint64 qty)
+Decimal purchaseLineNet(
+    Decimal tradePrice, Decimal extraDiscount, Decimal salesTax, qint64 qty, int decimals)
 {
-    return ((lessPercent(tradePrice, extraDiscount) + Exact(salesTax)) * Exact(qty)).rounded();
+    return roundedTo(
+        (lessPercent(tradePrice, extraDiscount) + Exact(salesTax)) * Exact(qty), decimals);
+}
+
+Decimal purchaseCostPerPack(
+    Decimal tradePrice, Decimal extraDiscount, qint64 qty, qint64 bonus, int decimals)
+{
+    if (qty + bonus == 0)
+        return {};
+    return roundedTo(
+        lessPercent(tradePrice, extraDiscount) * Exact(qty) / Exact(qty + bonus), decimals);
 }
 
 Decimal saleLineNet(

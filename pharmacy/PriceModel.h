@@ -42,8 +42,15 @@ std::optional<Decimal> proposedExtraDiscount(Decimal tradePrice, Decimal cost, i
 // The margin on trade price: (trade price − cost) × 100 / trade price; 0 for a price of 0.
 Decimal marginOnTradePrice(Decimal tradePrice, Decimal cost);
 
-// A purchase line: (trade price × (1 − disc / 100) + sales tax) × packs.
-Decimal purchaseLineNet(Decimal tradePrice, Decimal extraDiscount, Decimal salesTax, qint64 qty);
+// A purchase line: (trade price × (1 − disc / 100) + sales tax) × packs, rounded once to
+// `decimals` places.
+Decimal purchaseLineNet(
+    Decimal tradePrice, Decimal extraDiscount, Decimal salesTax, qint64 qty, int decimals = 4);
+// The cost of one pack of a purchase line: trade price × (1 − disc / 100) × packs / (packs +
+// bonus packs), so the free packs lower the cost of every pack; rounded once to `decimals`.
+// 0 for a line of no packs.
+Decimal purchaseCostPerPack(
+    Decimal tradePrice, Decimal extraDiscount, qint64 qty, qint64 bonus, int decimals = 4);
 // A sale line: (sale price × (1 − disc / 100) + sales tax) × (qty + units / pack).
 Decimal saleLineNet(
     Decimal salePrice, Decimal discount, Decimal salesTax, const QuantityPair &pair, qint64 pack);

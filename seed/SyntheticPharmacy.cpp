@@ -245,7 +245,7 @@ void SyntheticPharmacy::writeDay(
         purchaseHeaders.add({card, tag, day, supplier,
             QString::number(s.random.bounded(1000, 99999)), u"SEED"_s, 1});
         Decimal cardTotal;
-        const int lines = 1 + s.random.bounded(8);
+        const int lines = 10;
         for (int line = 1; line <= lines; ++line) {
             const qsizetype index = s.popularItem();
             Item &item = s.items[index];
@@ -349,8 +349,8 @@ void SyntheticPharmacy::writeDay(
             line.patient.mrNumber, negative, u"0"_s, negative, negative, u"SEED"_s, 1, 0, 1});
     }
 
-    // Now and then a pack goes back to the supplier.
-    if (day.dayOfYear() % 3 == 0) {
+    // Once a week a pack goes back to the supplier.
+    if (day.dayOfWeek() == Qt::Saturday) {
         const qsizetype index = s.popularItem();
         Item &item = s.items[index];
         if (!item.batches.isEmpty() && item.batches.last().pieces >= 2 * item.pack) {

@@ -8,11 +8,12 @@
 #include <memory>
 
 // A pharmacy's days written along a synthetic clinic's: about 3,000 items of 150 companies,
-// 40 suppliers, batches with spread expiries, about 10 purchases and 300 sales of 1 to 4
-// lines a day to that day's patients, and a few returns. A few items sell far more than the
-// rest. Nothing is sold that is not in stock, and the stored counts equal a recount. Purchases
-// and returns post to their supplier's ledger, a voucher pays the suppliers every Monday, and
-// one supplier takes every third purchase; the stored balances equal a recompute.
+// 40 suppliers, batches with spread expiries, about 10 purchases of 10 lines and 300 sales of
+// 1 to 4 lines a day to that day's patients, a few sale returns a day and a purchase return a
+// week. A few items sell far more than the rest. Nothing is sold that is not in stock, and the
+// stored counts equal a recount. Purchases and returns post to their supplier's ledger, a voucher
+// pays the suppliers every Monday, and one supplier takes every third purchase; the stored balances
+// equal a recompute.
 namespace vireo {
 
 struct PharmacySize

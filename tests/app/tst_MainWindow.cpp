@@ -65,6 +65,7 @@ private slots:
     void everyGatedCommandChecksItsOwnRight();
     void thePharmacyButtonCarriesItsDropDown();
     void addParticularsOpensTheAdditionSection();
+    void thePurchaseScreensOpenFromTheMenu();
     void theSupplierLedgerOpensItsScreen();
     void logOffClosesEveryScreenOfTheSession();
     void theManagementSectionAsksForItsPasswordEveryTime();
@@ -559,9 +560,9 @@ void tst_MainWindow::thePharmacyButtonCarriesItsDropDown()
         (QStringList {u"S1 Add Particular"_s, u"S2 Main Stock Card"_s, u"S3 Purchase "_s,
             u"S31 Purch. View"_s, u"S4 Purchase Return"_s, u"S41 Purch. Ret View"_s,
             u"S6 Sale Invoice"_s, u"S61 Invoice View"_s, u"S62 Sale Return"_s}));
-    // The screens behind it are not built yet, and say so.
+    // The views behind it are not built yet, and say so.
     currentUser().rights = rightsOf({{7, Flag::RB}});
-    dropDown->actions()[4]->trigger();
+    dropDown->actions()[5]->trigger();
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
     QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
@@ -588,6 +589,24 @@ void tst_MainWindow::addParticularsOpensTheAdditionSection()
     // "E&xit" closes it.
     screen->findChild<QPushButton *>(u"cmdExit"_s)->click();
     QVERIFY(!window->isVisible());
+}
+
+void tst_MainWindow::thePurchaseScreensOpenFromTheMenu()
+{
+    m_workstation->openSharedConnection();
+    m_window->showMainScreen();
+    currentUser().rights = rightsOf({{7, Flag::RSav}, {7, Flag::RB}});
+    for (const auto &[caption, name, title] :
+        {std::tuple {u"Purchase Invoice"_s, u"frmPurch"_s, u"Purchase Section"_s},
+            std::tuple {u"Purchase Return"_s, u"frmPurchRet"_s, u"Purchase Return"_s}}) {
+        m_window->menuAction(caption)->trigger();
+        QVERIFY2(m_messages->shown.isEmpty(),
+            qPrintable(m_messages->shown.isEmpty() ? QString() : m_messages->shown[0].text));
+        auto *screen = m_window->findChild<QWidget *>(name);
+        QVERIFY(screen);
+        QCOMPARE(screen->windowTitle(), title);
+        QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget(), screen);
+    }
 }
 
 void tst_MainWindow::theSupplierLedgerOpensItsScreen()

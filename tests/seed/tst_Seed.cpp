@@ -27,6 +27,7 @@ private slots:
     void cleanup();
     void theDemoClinicUsesEveryLayoutKind();
     void syntheticDaysAreWholeAndTheClinicGoesOn();
+    void thePharmacysCardsArePostedToTheirSuppliers();
     void seedCommandArguments_data();
     void seedCommandArguments();
 
@@ -182,6 +183,33 @@ void tst_Seed::seedCommandArguments()
     err.flush();
     QCOMPARE(outText.contains(u"password"_s), exitCode == 0);
     QCOMPARE(errText.isEmpty(), exitCode == 0);
+}
+
+void tst_Seed::thePharmacysCardsArePostedToTheirSuppliers()
+{
+    // Two weeks: purchases every day, a purchase return each week.
+    seedScale(db(), m_today.addDays(-1), 14.0 / 365.25, 10);
+    QCOMPARE(
+        count(u"SELECT COUNT(*) FROM Purchase"_s), 10 * count(u"SELECT COUNT(*) FROM PurchM"_s));
+    QCOMPARE(count(u"SELECT COUNT(*) FROM SuppAcc WHERE Loc = 1"_s),
+        count(u"SELECT COUNT(*) FROM PurchM"_s));
+    QCOMPARE(count(u"SELECT COUNT(*) FROM SuppAcc WHERE Loc = 2"_s),
+        count(u"SELECT COUNT(*) FROM PRetM"_s));
+    QVERIFY(count(u"SELECT COUNT(*) FROM PRetM"_s) > 0);
+    // A posting's total is its card's, to the last digit.
+    QHash<qint64, Decimal> cardTotals;
+    QSqlQuery lines = db().exec(u"SELECT Crd, Net FROM Purchase"_s);
+    while (lines.next())
+        cardTotals[lines.value(0).toLongLong()] += moneyOrZero(lines.value(1));
+    QSqlQuery postings = db().exec(u"SELECT RefNo, BillTot FROM SuppAcc WHERE Loc = 1"_s);
+    while (postings.next())
+        QCOMPARE(moneyOrZero(postings.value(1)), cardTotals.value(postings.value(0).toLongLong()));
+    accounts::SupplierLedger ledger(db());
+    for (qint64 supplier = 0; supplier <= 40; ++supplier) {
+        const accounts::SupplierLedger::Check check = ledger.fullRecompute(supplier);
+        QCOMPARE(ledger.storedBalances(supplier), check.rows);
+        QCOMPARE(ledger.balance(supplier), check.final);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Seed)
