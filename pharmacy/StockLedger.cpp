@@ -109,17 +109,22 @@ qint64 StockLedger::movedPieces(const QString &code, const QString *batch, qint6
 {
     const QString filter = batch ? u" WHERE Code = ? AND Batch = ?"_s : u" WHERE Code = ?"_s;
     QVariantList values;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
         values << code;
         if (batch)
             values << *batch;
     }
+    // Each table's lines of the item are read once: packs and pieces sold are added up in the
+    // same pass, which halves the work for the busiest items.
     QSqlQuery sums = m_db.exec(u"SELECT (SELECT COALESCE(SUM(Qty + Bon), 0) FROM Purchase"_s +
             filter + u"), (SELECT COALESCE(SUM(Qty + Bon), 0) FROM PReturn"_s + filter +
-            u"), (SELECT COALESCE(SUM(Qty), 0) FROM Invoice"_s + filter +
-            u"), (SELECT COALESCE(SUM(Units), 0) FROM Invoice"_s + filter +
-            u"), (SELECT COALESCE(SUM(Qty), 0) FROM InvoiceR"_s + filter +
-            u"), (SELECT COALESCE(SUM(Units), 0) FROM InvoiceR"_s + filter + u")"_s,
+            u"), sold.Packs, sold.Pieces, returned.Packs, returned.Pieces FROM "
+            "(SELECT COALESCE(SUM(Qty), 0) AS Packs, COALESCE(SUM(Units), 0) AS Pieces "
+            "FROM Invoice"_s +
+            filter +
+            u") sold, (SELECT COALESCE(SUM(Qty), 0) AS Packs, COALESCE(SUM(Units), 0) AS Pieces "
+            "FROM InvoiceR"_s +
+            filter + u") returned"_s,
         values);
     sums.next();
     const qint64 bought = sums.value(0).toLongLong();
