@@ -168,6 +168,9 @@ frmSuppAcc::frmSuppAcc(QWidget *parent)
     runCommand([this] { clearVoucher(); });
     // Opened, the screen offers "&Save" to everyone; saving still asks for the right.
     m_save->setEnabled(true);
+    // A clerk opens the screen to type a voucher: the cursor starts on the first line's code,
+    // as after "&Clear", not in the date.
+    m_grid->setFocus();
 }
 
 void frmSuppAcc::buildSearchFrame()

@@ -28,6 +28,7 @@ class tst_frmSuppAcc : public QObject
     Q_OBJECT
 
 private slots:
+    void theCursorStartsOnTheFirstLinesCode();
     void init();
     void cleanup();
     void aVoucherIsTypedSavedAndLoadedAgain();
@@ -85,6 +86,18 @@ void tst_frmSuppAcc::cleanup()
     m_messages.reset();
     m_workstation.reset();
     currentUser() = {};
+}
+
+void tst_frmSuppAcc::theCursorStartsOnTheFirstLinesCode()
+{
+    frmSuppAcc screen;
+    screen.show();
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    auto *grid = get<QTableWidget>(&screen, "grdVoucher");
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(grid->currentRow(), 0);
+    QCOMPARE(grid->currentColumn(), 1);
 }
 
 void tst_frmSuppAcc::aVoucherIsTypedSavedAndLoadedAgain()
