@@ -355,8 +355,10 @@ double elapsedMs(const QElapsedTimer &timer)
 
 void readAll(QSqlQuery &query)
 {
+    // The record is built once: on PostgreSQL each record() asks the driver for every field.
+    const int columns = query.record().count();
     while (query.next()) {
-        for (int c = 0; c < query.record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             query.value(c);
     }
 }

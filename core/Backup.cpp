@@ -205,9 +205,10 @@ QStringList readOnlyPragma(const QString &file, const QString &pragma)
             if (!query.exec(pragma)) {
                 failure = query.lastError().databaseText();
             } else {
+                const int count = query.record().count();
                 while (query.next()) {
                     QStringList columns;
-                    for (int c = 0; c < query.record().count(); ++c)
+                    for (int c = 0; c < count; ++c)
                         columns << query.value(c).toString();
                     rows << columns.join(u'|');
                 }
@@ -436,9 +437,10 @@ QMap<QString, TableDigest> databaseDigest(Database &db)
             continue;
         QSqlQuery rows = db.exec(u"SELECT * FROM "_s + table);
         QStringList lines;
+        const int columns = rows.record().count();
         while (rows.next()) {
             QStringList values;
-            for (int c = 0; c < rows.record().count(); ++c) {
+            for (int c = 0; c < columns; ++c) {
                 const QVariant v = rows.value(c);
                 values << (v.isNull() ? u"\\N"_s : v.toString());
             }

@@ -31,12 +31,12 @@ QList<ListItem> readItems(Database &db, const QString &query, const QVariantList
 {
     QList<ListItem> items;
     QSqlQuery rows = db.exec(query, values);
+    const int available = std::min(columns, rows.record().count());
     while (rows.next()) {
         if (items.isEmpty() && blankFirst)
             items.append({u"  "_s, QVariant()});
         QString text = rows.value(0).toString();
         if (codeAndName) {
-            const int available = std::min(columns, rows.record().count());
             for (int c = 1; c < available; ++c)
                 text += kSixBlanks + rows.value(c).toString();
         }
