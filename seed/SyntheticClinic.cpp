@@ -106,6 +106,9 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
     const QVariant chargeHead = head.value(0);
     const QString chargeName = head.value(1).toString();
     const QString chargeAmount = moneyOrZero(head.value(2)).toString(4);
+    // A statement left open keeps SQLite's read snapshot for the whole fill: no checkpoint could
+    // then empty the write-ahead log, which grew to tens of gigabytes over ten years.
+    head.finish();
 
     QRandomGenerator random(20261213);
     SyntheticPharmacy pharmacy(db, {}, 20261214);

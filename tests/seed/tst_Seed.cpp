@@ -12,6 +12,7 @@
 #include "SyntheticClinic.h"
 #include "TestDatabase.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace vireo;
@@ -28,6 +29,7 @@ private slots:
     void theDemoClinicUsesEveryLayoutKind();
     void syntheticDaysAreWholeAndTheClinicGoesOn();
     void thePharmacysCardsArePostedToTheirSuppliers();
+    void aFillLetsTheWriteAheadLogBeEmptied();
     void seedCommandArguments_data();
     void seedCommandArguments();
 
@@ -183,6 +185,21 @@ void tst_Seed::seedCommandArguments()
     err.flush();
     QCOMPARE(outText.contains(u"password"_s), exitCode == 0);
     QCOMPARE(errText.isEmpty(), exitCode == 0);
+}
+
+void tst_Seed::aFillLetsTheWriteAheadLogBeEmptied()
+{
+    if (!db().dialect().isSQLite())
+        QSKIP("the write-ahead log is SQLite's");
+    // A read left open during the fill would keep every page ever written in the log: it grew
+    // to twice the database in a month, and to 30 GB in ten years. Checkpoints now empty it, so
+    // it stays well below the size of the database.
+    seedScale(db(), m_today.addDays(-1), 30.0 / 365.25, 100);
+    const QString file = m_test->url().path;
+    const qint64 database = QFileInfo(file).size();
+    const qint64 log = QFileInfo(file + u"-wal"_s).size();
+    QVERIFY2(log < database,
+        qPrintable(u"log %1 bytes for a database of %2"_s.arg(log).arg(database)));
 }
 
 void tst_Seed::thePharmacysCardsArePostedToTheirSuppliers()
