@@ -17,9 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Lines per multi-row insert: well inside every engine's limit of bound values.
-constexpr int kLinesPerInsert = 40;
-
 const QString kLineColumns = u"SNO, RNDT, Code, Name, Batch, Expiry, Retail, Cdisc, TP, Disc, "
                              "Stax, Cost, Qty, Bon, Net, Crd"_s;
 
@@ -586,24 +583,16 @@ void PurchaseCard::updateHeader()
 
 void PurchaseCard::writeLines(qint64 card, const QString &tag)
 {
-    for (qsizetype first = 0; first < m_lines.size(); first += kLinesPerInsert) {
-        const qsizetype end = std::min(m_lines.size(), first + kLinesPerInsert);
-        QStringList rows;
-        QVariantList values;
-        for (qsizetype i = first; i < end; ++i) {
-            const CardLine &line = m_lines.at(i);
-            rows << u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-            values << qint64(i + 1) << tag << line.code << line.name << line.batch
-                   << (line.expiry.isValid() ? expiryText(line.expiry) : QString())
-                   << storedMoney(line.retail) << storedMoney(line.companyDiscount)
-                   << storedMoney(line.tradePrice) << storedMoney(line.extraDiscount)
-                   << storedMoney(line.salesTax) << storedMoney(line.costPerPack) << line.qty
-                   << line.bonus << storedMoney(line.net) << card;
-        }
-        m_db.exec(
-            u"INSERT INTO %1 (%2) VALUES "_s.arg(lineTable(), kLineColumns) + rows.join(u", "_s),
-            values);
+    QList<QVariantList> rows;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const CardLine &line = m_lines.at(i);
+        rows.append({qint64(i + 1), tag, line.code, line.name, line.batch,
+            line.expiry.isValid() ? expiryText(line.expiry) : QString(), storedMoney(line.retail),
+            storedMoney(line.companyDiscount), storedMoney(line.tradePrice),
+            storedMoney(line.extraDiscount), storedMoney(line.salesTax),
+            storedMoney(line.costPerPack), line.qty, line.bonus, storedMoney(line.net), card});
     }
+    InsertRows(m_db, lineTable(), kLineColumns.split(u", "_s), rows);
 }
 
 void PurchaseCard::findOrAddBatches()
@@ -651,25 +640,20 @@ void PurchaseCard::setItemPrices()
 void PurchaseCard::writePurchaseTemp(qint64 card, const QString &tag)
 {
     m_db.exec(u"DELETE FROM PurchaseTemp WHERE Crd = ?"_s, {card});
-    for (qsizetype first = 0; first < m_lines.size(); first += kLinesPerInsert) {
-        const qsizetype end = std::min(m_lines.size(), first + kLinesPerInsert);
-        QStringList rows;
-        QVariantList values;
-        for (qsizetype i = first; i < end; ++i) {
-            const CardLine &line = m_lines.at(i);
-            rows << u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-            values << qint64(i + 1) << card << tag << line.code << line.name << line.batch
-                   << storedMoney(line.tradePrice) << storedMoney(line.extraDiscount)
-                   << storedMoney(line.salesTax) << storedMoney(line.costPerPack) << line.qty
-                   << line.bonus << storedMoney(line.net)
-                   << (line.expiry.isValid() ? expiryText(line.expiry) : QString())
-                   << storedMoney(line.companyDiscount) << storedMoney(line.retail);
-        }
-        m_db.exec(u"INSERT INTO PurchaseTemp (SNO, Crd, RNDT, Code, Name, Batch, TP, Disc, Stax, "
-                  "Cost, Qty, Bon, Net, Expiry, CDisc, Retail) VALUES "_s +
-                rows.join(u", "_s),
-            values);
+    QList<QVariantList> rows;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const CardLine &line = m_lines.at(i);
+        rows.append({qint64(i + 1), card, tag, line.code, line.name, line.batch,
+            storedMoney(line.tradePrice), storedMoney(line.extraDiscount),
+            storedMoney(line.salesTax), storedMoney(line.costPerPack), line.qty, line.bonus,
+            storedMoney(line.net), line.expiry.isValid() ? expiryText(line.expiry) : QString(),
+            storedMoney(line.companyDiscount), storedMoney(line.retail)});
     }
+    InsertRows(m_db, u"PurchaseTemp"_s,
+        {u"SNO"_s, u"Crd"_s, u"RNDT"_s, u"Code"_s, u"Name"_s, u"Batch"_s, u"TP"_s, u"Disc"_s,
+            u"Stax"_s, u"Cost"_s, u"Qty"_s, u"Bon"_s, u"Net"_s, u"Expiry"_s, u"CDisc"_s,
+            u"Retail"_s},
+        rows);
 }
 
 void PurchaseCard::refuseShortReturn(const StockShortage &shortage)
