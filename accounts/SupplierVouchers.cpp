@@ -41,6 +41,13 @@ std::optional<Decimal> optionalMoney(const QVariant &value)
     return Decimal::fromVariant(value);
 }
 
+// A supplier's balance as the sheet takes it for "Prev.Bal": rounded to three places, so that
+// the line's balance is worked out from the figure shown. The stored balances stay exact.
+Decimal sheetBalance(Decimal balance)
+{
+    return Decimal::parse(balance.toString(3)).value_or(balance);
+}
+
 QString openingDetails(const std::optional<Decimal> &previous)
 {
     return previous.value_or(Decimal()) == Decimal() ? u"Opening Bal Adjustment"_s
@@ -443,7 +450,7 @@ VoucherSheet::CodeOutcome VoucherSheet::enterSupplierCode(
     line.supplier = supplier;
     line.name = *name;
     if (changed) {
-        line.previous = m_ledger.balance(supplier);
+        line.previous = sheetBalance(m_ledger.balance(supplier));
         line.details = u"Cash Paid"_s;
         line.date = voucherDate;
     }
@@ -464,7 +471,7 @@ VoucherSheet::CodeOutcome VoucherSheet::pickSupplier(
         line.origin = int(PostingOrigin::VoucherLineAdded);
     line.supplier = supplier;
     line.name = *name;
-    line.previous = m_ledger.balance(supplier);
+    line.previous = sheetBalance(m_ledger.balance(supplier));
     line.date = voucherDate;
     line.balance = Decimal();
     line.details = openingDetails(line.previous);
@@ -477,7 +484,7 @@ void VoucherSheet::refreshPreviousBalance(int index)
     VoucherLine &line = m_lines[index];
     if (!line.supplier)
         return;
-    line.previous = m_ledger.balance(*line.supplier);
+    line.previous = sheetBalance(m_ledger.balance(*line.supplier));
     store(index);
 }
 

@@ -316,7 +316,7 @@ VoucherSave tst_SupplierLedger::typedVoucher(
 void tst_SupplierLedger::typingAVoucherLine()
 {
     SupplierLedger ledger(db());
-    postVoucherLine(kOther, QDate(2026, 12, 1), {}, money("250.5"));
+    postVoucherLine(kOther, QDate(2026, 12, 1), {}, money("250.5006"));
     VoucherSheet sheet(db(), u"WS1"_s, 1);
     sheet.prepare();
     QCOMPARE(sheet.lineCount(), VoucherSheet::PreparedLines);
@@ -332,7 +332,8 @@ void tst_SupplierLedger::typingAVoucherLine()
     // without one; blank and unknown codes do nothing.
     QCOMPARE(sheet.enterSupplierCode(1, u"6"_s, kVoucherDate), VoucherSheet::CodeOutcome::Filled);
     QCOMPARE(sheet.line(1).details, u"Cash Paid"_s);
-    QCOMPARE(sheet.line(1).previous->toString(2), u"250.50"_s);
+    // "Prev.Bal" is the balance to three places; the line's balance follows from it.
+    QCOMPARE(sheet.line(1).previous->toShortString(), u"250.501"_s);
     QCOMPARE(
         sheet.enterSupplierCode(2, u"5"_s, kVoucherDate), VoucherSheet::CodeOutcome::Duplicate);
     QCOMPARE(sheet.pickSupplier(2, kOther, kVoucherDate), VoucherSheet::CodeOutcome::Duplicate);
@@ -352,10 +353,10 @@ void tst_SupplierLedger::typingAVoucherLine()
     // Every line with a supplier is completed: Balance = Prev.Bal - Paid + Received.
     QCOMPARE(sheet.line(0).paid, std::optional<Decimal>(Decimal()));
     QCOMPARE(sheet.line(0).balance, std::optional<Decimal>(Decimal()));
-    QCOMPARE(sheet.line(1).balance->toString(2), u"150.25"_s);
+    QCOMPARE(sheet.line(1).balance->toShortString(), u"150.251"_s);
     QCOMPARE(sheet.totalPaid().toString(2), u"100.25"_s);
     // Showing balances wrote nothing.
-    QCOMPARE(ledger.balance(kOther).toString(2), u"250.50"_s);
+    QCOMPARE(ledger.balance(kOther).toShortString(), u"250.5006"_s);
     QCOMPARE(CountRecords(db(), u"SuppAcc"_s, {}), 1);
 
     // On the sheet's last line with a supplier, a further line is added.
