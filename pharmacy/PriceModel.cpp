@@ -23,6 +23,18 @@ Decimal roundedTo(const Exact &value, int decimals)
 
 } // namespace
 
+std::optional<qint64> typedWholeNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok);
+    if (!ok || value < 0)
+        return std::nullopt;
+    return value;
+}
+
 qint64 packOrOne(const QVariant &pack)
 {
     const auto value = Decimal::fromVariant(pack);

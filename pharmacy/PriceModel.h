@@ -18,6 +18,10 @@ struct QuantityPair
     bool operator==(const QuantityPair &) const = default;
 };
 
+// A whole number of packs or pieces typed into a field: blank is 0; no value for text that is
+// not a whole number of at least 0.
+std::optional<qint64> typedWholeNumber(const QString &text);
+
 // A stored pack size: an empty, zero or negative pack counts as 1.
 qint64 packOrOne(const QVariant &pack);
 // The pieces of a pair: qty × pack + units.

@@ -62,15 +62,12 @@ Decimal typedPercent(const QString &text, const QString &caption)
 
 qint64 typedPacks(const QString &text, const QString &caption)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return 0;
-    bool ok = false;
-    const qint64 value = trimmed.toLongLong(&ok);
-    if (!ok || value < 0)
+    const std::optional<qint64> value = typedWholeNumber(text);
+    if (!value)
         throw CommandRefused(caption,
-            PurchaseCard::tr("%1 \"%2\" is not a whole number of packs.").arg(caption, trimmed));
-    return value;
+            PurchaseCard::tr("%1 \"%2\" is not a whole number of packs.")
+                .arg(caption, text.trimmed()));
+    return *value;
 }
 
 QString lessQtyText(qint64 packs)

@@ -35,16 +35,12 @@ Decimal typedPrice(const QString &text, const QString &caption)
 
 qint64 typedWhole(const QString &text, const QString &caption)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return 0;
-    bool ok = false;
-    const qint64 value = trimmed.toLongLong(&ok);
-    if (!ok || value < 0)
+    const std::optional<qint64> value = typedWholeNumber(text);
+    if (!value)
         throw CommandRefused(caption,
             StockCard::tr("%1 \"%2\" is not a whole number. Nothing was saved.")
-                .arg(caption, trimmed));
-    return value;
+                .arg(caption, text.trimmed()));
+    return *value;
 }
 
 } // namespace
