@@ -12,6 +12,7 @@
 #include "db/Connection.h"
 #include "frmAdd.h"
 #include "frmChangePassword.h"
+#include "frmConsultant.h"
 #include "frmConsultants.h"
 #include "frmDepartment.h"
 #include "frmExp.h"
@@ -20,6 +21,7 @@
 #include "frmMain.h"
 #include "frmManagement.h"
 #include "frmOptions.h"
+#include "frmPAccounts.h"
 #include "frmPatient.h"
 #include "frmPrinter.h"
 #include "frmPurch.h"
@@ -458,6 +460,10 @@ void MainWindow::open(const QString &screen)
         showScreen<frmTestEntry>(u"frmTestEntry"_s);
     } else if (screen == u"frmPatient"_s) {
         showScreen<frmPatient>(u"frmPatient"_s);
+    } else if (screen == u"frmConsultant"_s) {
+        showScreen<frmConsultant>(u"frmConsultant"_s);
+    } else if (screen == u"frmPAccounts"_s) {
+        showScreen<frmPAccounts>(u"frmPAccounts"_s);
     } else if (screen == u"frmExp"_s) {
         showScreen<frmExp>(u"frmExp"_s);
     } else if (screen == u"frmAdd"_s) {

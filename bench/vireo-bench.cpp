@@ -8,6 +8,7 @@
 #include "AccountsBench.h"
 #include "BenchRun.h"
 #include "DataHelpers.h"
+#include "DoctorBench.h"
 #include "LoadRun.h"
 #include "PharmacyBench.h"
 #include "ReceptionBench.h"
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
         if (iterations > 0) {
             bench::BenchRun run(db, iterations);
             bench::addReceptionRows(run, today);
+            bench::addDoctorRows(run, today);
             bench::addPharmacyRows(run, today);
             bench::addAccountsRows(run, today);
             if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE"))

@@ -120,6 +120,23 @@ void createReceptionTables(Database &db, bool ignoreErrors)
     createViewChecked(db, u"QPatientRecord"_s, kPatientRecord, ignoreErrors);
 }
 
+void createSearchObjects(Database &db, bool ignoreErrors)
+{
+    const Dialect &d = db.dialect();
+    QStringList statements;
+    if (d.isPostgres())
+        statements << u"CREATE EXTENSION IF NOT EXISTS pg_trgm"_s;
+    statements << d.searchIndexes(u"Patients"_s, u"Address"_s);
+    // The MR number's prefix index is its unique constraint on SQLite.
+    if (d.isPostgres())
+        statements << d.searchIndexes(u"PHistory"_s, u"PRNo"_s);
+    statements << d.containsIndexObjects(
+        u"Patients"_s, u"PID"_s, {u"PName"_s, u"PContactNo"_s, u"Address"_s, u"CNIC"_s});
+    statements << d.containsIndexObjects(u"PHistory"_s, u"SNO"_s, {u"PRNo"_s});
+    statements << d.containsIndexFill(u"Patients"_s) << d.containsIndexFill(u"PHistory"_s);
+    runStatements(db, statements, ignoreErrors);
+}
+
 void repairVisitSerials(Database &db)
 {
     const QString tail = u"CAST("_s + db.dialect().rightChars(u"PRNo"_s, 5) + u" AS INTEGER)"_s;

@@ -14,6 +14,9 @@ void createReceptionTables(Database &db, bool ignoreErrors = false);
 // Sets each visit's month serial (MSNO) from its MR number ("202612-00042" -> 42). Only MR
 // numbers of the stored form are read, so a malformed one never turns into a serial that
 // the next registration would take again.
+// The indexes of patient search: name, contact, address, identity and MR number, found by
+// their start or by any part of three characters and more; filled from the rows stored.
+void createSearchObjects(Database &db, bool ignoreErrors = false);
 void repairVisitSerials(Database &db);
 
 // Schema step 8: each visit's bill carries a version, the workstation that saved it last and

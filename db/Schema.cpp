@@ -182,6 +182,7 @@ void initDatabase(Database &db, const InitOptions &options)
     createBillVersions(db);
     createPharmacyTables(db);
     createSupplierLedgerTables(db);
+    createSearchObjects(db);
     insertDeliveredRows(db, options);
     transaction.commit();
     // Outside the transaction: a view that cannot be made yet is left out on its own.

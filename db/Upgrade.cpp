@@ -358,6 +358,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
     }
     if (stamp >= 1 && stamp < 10)
         ownStep(db, 10, createSupplierLedgerTables);
+    if (stamp >= 1 && stamp < 11)
+        ownStep(db, 11, createSearchObjects);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)

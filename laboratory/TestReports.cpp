@@ -1,5 +1,7 @@
 #include "TestReports.h"
 
+#include "CommandRunner.h"
+
 #include "DataHelpers.h"
 #include "Settings.h"
 #include "db/Transaction.h"
@@ -92,8 +94,15 @@ bool TestReports::clinicHeadingChosen()
     return OptionValue(m_db, 7, u"Valu2"_s).valueOr(0).toInt() == 1;
 }
 
+void TestReports::refuseWhenReadOnly() const
+{
+    if (m_readOnly)
+        throw CommandRefused(u"Read only"_s, ReadOnlyResultsText);
+}
+
 void TestReports::chooseCombined(bool combined)
 {
+    refuseWhenReadOnly();
     WriteSetting(m_db, CombinedSetting, u"Valu"_s, combined ? u"1"_s : u"0"_s);
 }
 
@@ -134,6 +143,7 @@ QString TestReports::reportsLine(qint64 invoice, bool newOnly)
 
 void TestReports::stampDelivery(qint64 invoice, const QTime &now)
 {
+    refuseWhenReadOnly();
     m_db.exec(u"UPDATE Lab SET DTime = ? WHERE InvNo = ? AND (DTime IS NULL OR TRIM(DTime) = '')"_s,
         {now.toString(u"HH:mm:ss"_s), invoice});
 }
@@ -199,6 +209,7 @@ report::ReportLayout TestReports::kindReport(
 
 void TestReports::countKindPrint(qint64 invoice, const PrintableTest &test)
 {
+    refuseWhenReadOnly();
     if (test.kind == TestKind::A)
         m_db.exec(u"UPDATE LabTest SET Prints = Prints + 1 WHERE InvNo = ? AND Code = ? AND "
                   "SNO = ?"_s,
@@ -213,6 +224,7 @@ void TestReports::countKindPrint(qint64 invoice, const PrintableTest &test)
 // Other workstations' rows are never touched.
 void TestReports::fillWorkTables(qint64 invoice)
 {
+    refuseWhenReadOnly();
     Transaction transaction(m_db);
     for (const QString &table : {u"TestRepMn"_s, u"TestRepDet"_s})
         m_db.exec(u"DELETE FROM "_s + table + u" WHERE CompN = ?"_s, {m_computer});

@@ -28,6 +28,10 @@ class TestReports
 public:
     TestReports(Database &db, const QString &computerName);
 
+    // In read-only use (the doctor's page) every command that would write refuses
+    // (CommandRefused): printing, the print counts, the delivery time and the combined choice.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
     // The newest lab invoice of an MR number, 0 when it has none.
     qint64 newestInvoiceOf(const QString &mrNumber);
     // Whether the combined report is chosen (settings row 25; an empty row counts as no).
@@ -63,8 +67,14 @@ private:
     report::ReportContext headerContext(qint64 invoice, const QString &requested, bool withHeading);
     void fillWorkTables(qint64 invoice);
 
+    void refuseWhenReadOnly() const;
+
     Database &m_db;
     QString m_computer;
+    bool m_readOnly = false;
 };
+
+inline const QString ReadOnlyResultsText =
+    QStringLiteral("The results are open here to be read only.");
 
 } // namespace vireo

@@ -63,7 +63,16 @@ frmTestRep::frmTestRep(QWidget *parent)
 
 TestReports frmTestRep::reports() const
 {
-    return TestReports(SharedConnection(), workstation::computerName());
+    TestReports printing(SharedConnection(), workstation::computerName());
+    printing.setReadOnly(m_readOnly);
+    return printing;
+}
+
+void frmTestRep::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    m_invoice->setReadOnly(readOnly);
+    applyRights();
 }
 
 void frmTestRep::build()
@@ -176,7 +185,7 @@ bool frmTestRep::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent *>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (watched == m_invoice) {
+    if (watched == m_invoice && !m_readOnly) {
         if (enter && !m_invoice->text().isEmpty()) {
             loadInvoice(m_invoice->text().toLongLong());
             return true;
@@ -209,9 +218,10 @@ bool frmTestRep::eventFilter(QObject *watched, QEvent *event)
 void frmTestRep::applyRights()
 {
     for (QPushButton *button : {m_report, m_previous, m_next})
-        button->setEnabled(granted(Flag::Rh));
-    m_testUp->setEnabled(granted(Flag::RC));
-    m_testDown->setEnabled(granted(Flag::RC));
+        button->setEnabled(granted(Flag::Rh) && !m_readOnly);
+    m_testUp->setEnabled(granted(Flag::RC) && !m_readOnly);
+    m_testDown->setEnabled(granted(Flag::RC) && !m_readOnly);
+    m_combined->setEnabled(!m_readOnly);
 }
 
 void frmTestRep::refreshHighest()
@@ -221,6 +231,8 @@ void frmTestRep::refreshHighest()
 
 void frmTestRep::step(int direction)
 {
+    if (m_readOnly)
+        return; // the lab number is locked
     const qint64 current = m_invoice->text().toLongLong();
     if (direction < 0 && current > 1)
         loadInvoice(current - 1);
@@ -285,6 +297,10 @@ void frmTestRep::moveTest(int step)
     if (row < 0 || neighbour < 0 || neighbour >= m_listed.size() ||
         !checkRight({kLaboratory, Flag::RC}))
         return;
+    if (m_readOnly) {
+        Messages::instance().critical(u"Read only"_s, ReadOnlyResultsText);
+        return;
+    }
     const QString code = m_listed[row].code;
     runCommand(
         [&] { TestCatalogue(SharedConnection()).swapTests(code, m_listed[neighbour].code); });
@@ -341,6 +357,8 @@ void frmTestRep::closeSearch()
 
 void frmTestRep::combinedToggled(bool on)
 {
+    if (m_readOnly)
+        return;
     runCommand([this, on] { reports().chooseCombined(on); });
     m_reportsLine->setVisible(!on);
 }

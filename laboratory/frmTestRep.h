@@ -31,6 +31,10 @@ public:
     void lookUpMrNumber(const QString &mrNumber);
     // Prints the selected test's kind report, or the combined report when ticked.
     void printReport();
+    // Opened from the doctor's page: results are only read. The commands that print or
+    // change anything are disabled, the lab number is locked, and each such command refuses.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
 
 signals:
     void closeRequested();
@@ -78,6 +82,7 @@ private:
     QTimer *m_highestTimer;
 
     qint64 m_highest = 0;
+    bool m_readOnly = false;
     QList<PrintableTest> m_listed;
     QList<LabPatientRow> m_found; // the search list's rows
 };

@@ -129,19 +129,27 @@ std::optional<report::ReportLayout> opdReceipt(Database &db, const QString &mrNu
         {mrNumber}, heading, heading, context);
 }
 
-std::optional<report::ReportLayout> patientStatement(Database &db, const QString &mrNumber)
+std::optional<report::ReportLayout> patientStatement(
+    Database &db, const QString &mrNumber, StatementStyle style)
 {
     const auto visit = readVisit(db, mrNumber);
     if (!visit)
         return std::nullopt;
     ReportContext context;
-    patientLabels(context, *visit,
-        visitDate(*visit, u"dd-MMM-yyyy"_s) + u" ("_s + visit->value(u"RTime"_s) + u")"_s);
-    const QString bed = LookupValue(
-        db, u"QPatBedInfo"_s, u"BedLoc"_s, u"PID = ?"_s, {visit->values.value(u"pid"_s)})
-                            .valueOr(QString())
-                            .toString();
-    context.labelTexts.insert(u"Label29"_s, bed.isEmpty() ? u" "_s : bed);
+    if (style == StatementStyle::Accounts) {
+        patientLabels(context, *visit,
+            visitDate(*visit, u"dd-MMM-yyyy"_s) + u"  "_s + visit->value(u"RTime"_s));
+        context.labelTexts.insert(u"LbDep"_s, visit->value(u"DepName"_s));
+        context.labelTexts.insert(u"Label29"_s, u" "_s);
+    } else {
+        patientLabels(context, *visit,
+            visitDate(*visit, u"dd-MMM-yyyy"_s) + u" ("_s + visit->value(u"RTime"_s) + u")"_s);
+        const QString bed = LookupValue(
+            db, u"QPatBedInfo"_s, u"BedLoc"_s, u"PID = ?"_s, {visit->values.value(u"pid"_s)})
+                                .valueOr(QString())
+                                .toString();
+        context.labelTexts.insert(u"Label29"_s, bed.isEmpty() ? u" "_s : bed);
+    }
     // Two heading blocks from settings rows 5-7 and 8-10, each switched by its row's CHK.
     const bool first = SettingValue(db, 5, u"CHK"_s).valueOr(0).toInt() == 1;
     const bool second = SettingValue(db, 8, u"CHK"_s).valueOr(0).toInt() == 1;

@@ -11,7 +11,11 @@ namespace vireo {
 // None when the visit is not saved.
 std::optional<report::ReportLayout> prescriptionSlip(Database &db, const QString &mrNumber);
 std::optional<report::ReportLayout> opdReceipt(Database &db, const QString &mrNumber, bool small);
-std::optional<report::ReportLayout> patientStatement(Database &db, const QString &mrNumber);
+// The statement as the registration prints it, or as patient accounts does: the visit's date
+// with its time, the department as stored (no ".." for none) and no bed.
+enum class StatementStyle { Registration, Accounts };
+std::optional<report::ReportLayout> patientStatement(
+    Database &db, const QString &mrNumber, StatementStyle style = StatementStyle::Registration);
 
 // Counts one more print on the visit's consultation postings.
 void countReceiptPrint(Database &db, const QString &mrNumber);

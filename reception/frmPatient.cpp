@@ -1,5 +1,7 @@
 #include "frmPatient.h"
 
+#include "frmPSearch.h"
+
 #include "Billing.h"
 #include "DataHelpers.h"
 #include "DiscountColumn.h"
@@ -314,12 +316,8 @@ void frmPatient::build()
             runCommand([this] { billing().reloadBill(m_billMr); });
         refreshBill();
     });
-    for (QPushButton *later : {search, newVisit}) {
-        connect(later, &QPushButton::clicked, this, [this, later] {
-            Messages::instance().information(
-                QString(), tr("This part of Vireo is not built yet (%1).").arg(later->text()));
-        });
-    }
+    connect(search, &QPushButton::clicked, this, [this] { openSearch(SearchMode::Edit); });
+    connect(newVisit, &QPushButton::clicked, this, [this] { openSearch(SearchMode::NewVisit); });
 }
 
 bool frmPatient::eventFilter(QObject *watched, QEvent *event)
@@ -632,6 +630,32 @@ void frmPatient::LoadRecord(qint64 serial, int direction)
         refreshBill();
         m_labTab->loadVisit(labVisit());
     });
+}
+
+void frmPatient::LoadAccount(qint64 serial, qint64 labInvoice)
+{
+    Q_UNUSED(labInvoice); // the lab tab follows the visit loaded
+    if (!m_loaded || m_loaded->serial != serial)
+        LoadRecord(serial, 0);
+    else
+        refreshBill();
+}
+
+frmPSearch *frmPatient::openSearch(SearchMode mode)
+{
+    auto *search = new frmPSearch(mode, 0, this);
+    search->setWindowFlag(Qt::Window);
+    search->setAttribute(Qt::WA_DeleteOnClose);
+    connect(search, &frmPSearch::newVisitChosen, this, [this](qint64 patientId) {
+        m_patientId->setText(QString::number(patientId));
+        loadPatientByNumber();
+    });
+    connect(search, &frmPSearch::editChosen, this, [this](qint64 serial) {
+        LoadRecord(serial, 0);
+        LoadAccount(serial, 0);
+    });
+    search->show();
+    return search;
 }
 
 LabVisit frmPatient::labVisit() const

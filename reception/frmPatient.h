@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PatientSearch.h"
 #include "Registration.h"
 
 #include <QWidget>
@@ -17,6 +18,8 @@ class QToolButton;
 
 namespace vireo {
 
+class frmPSearch;
+
 // "Registration Form": reception registers a patient's visit with a department, a
 // consultant and a token, and browses, changes and deletes visits.
 class frmPatient : public QWidget
@@ -31,6 +34,12 @@ public:
     void ClearAll();
     // Shows the visit with this serial, or the nearest one in `direction` (0 down, else up).
     void LoadRecord(qint64 serial, int direction);
+    // Shows the accounts of the visit with this serial (and of its lab invoice, when not 0).
+    // The visit shown by LoadRecord has its bill loaded already; it is only shown again.
+    void LoadAccount(qint64 serial, qint64 labInvoice);
+    // Opens patient search: "Search" edits one of today's visits, "New Visit" registers
+    // another visit of a returning patient.
+    frmPSearch *openSearch(SearchMode mode);
 
 signals:
     void closeRequested();

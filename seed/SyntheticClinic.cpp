@@ -85,6 +85,81 @@ const QStringList LastNames {u"KHAN"_s, u"AHMED"_s, u"NOOR"_s, u"IQBAL"_s, u"RIA
     u"ALI"_s, u"SHAH"_s, u"YOUSAF"_s, u"FAROOQ"_s, u"JAVED"_s, u"MEHMOOD"_s, u"BUTT"_s,
     u"CHAUDHRY"_s, u"MALIK"_s, u"QURESHI"_s};
 
+// Names, addresses and identity numbers spread as a clinic sees them: a few names very
+// common, most rare. Drawn from a generator of their own, so that the rest of the clinic is
+// the same whatever they are.
+class PatientDetailsDraw
+{
+public:
+    explicit PatientDetailsDraw(quint32 seed)
+        : m_random(seed)
+    {
+        static const QStringList syllables {u"BA"_s, u"DI"_s, u"FE"_s, u"GU"_s, u"HA"_s, u"JO"_s,
+            u"KA"_s, u"LI"_s, u"MU"_s, u"NE"_s, u"PA"_s, u"QI"_s, u"RO"_s, u"SU"_s, u"TA"_s,
+            u"WA"_s, u"YE"_s, u"ZO"_s};
+        for (const QString &a : syllables)
+            for (const QString &b : syllables)
+                for (const QString &c : syllables)
+                    m_rare << a + b + c;
+    }
+
+    QString name() { return part(FirstNames) + u' ' + part(LastNames); }
+
+    QString address()
+    {
+        static const QStringList areas {u"GULBERG"_s, u"MODEL TOWN"_s, u"JOHAR TOWN"_s,
+            u"DHA PHASE 5"_s, u"IQBAL TOWN"_s, u"SAMANABAD"_s, u"SHADMAN"_s, u"CANTT"_s,
+            u"WAPDA TOWN"_s, u"TOWNSHIP"_s, u"BAHRIA TOWN"_s, u"GARDEN TOWN"_s};
+        return u"House %1, Street %2, %3"_s.arg(m_random.bounded(1, 900))
+            .arg(m_random.bounded(1, 60))
+            .arg(areas[skewed(int(areas.size()))]);
+    }
+
+    // One patient in five gives none (the stored empty number).
+    QString cnic()
+    {
+        if (m_random.bounded(5) == 0)
+            return u"00000-0000000-0"_s;
+        return u"%1-%2-%3"_s.arg(m_random.bounded(10000, 99999))
+            .arg(m_random.bounded(1000000, 9999999))
+            .arg(m_random.bounded(10));
+    }
+
+    // A doctor writes notes on about one visit in three; the others have none.
+    QVariantList notes()
+    {
+        if (m_random.bounded(3) != 0)
+            return {QVariant(), QVariant(), QVariant(), QVariant()};
+        static const QStringList complaints {u"Fever"_s, u"Cough"_s, u"Headache"_s, u"Back pain"_s,
+            u"Sore throat"_s, u"Stomach ache"_s};
+        static const QStringList medicines {
+            u"PANADOL 500"_s, u"BRUFEN 400"_s, u"AUGMENTIN 625"_s, u"RISEK 20"_s, u"FLAGYL 400"_s};
+        return {u"%1 for %2 days"_s.arg(complaints[m_random.bounded(int(complaints.size()))])
+                    .arg(m_random.bounded(1, 15)),
+            u"CBC"_s, medicines[m_random.bounded(int(medicines.size()))] + u"\n"_s,
+            u"Rest and plenty of water"_s};
+    }
+
+private:
+    // Index 0 most often, the last rarely.
+    int skewed(int count)
+    {
+        const double u = m_random.generateDouble();
+        return std::min(count - 1, int(count * u * u * u));
+    }
+
+    // Six in ten from the common names, weighted by rank; the rest from thousands of rare ones.
+    QString part(const QStringList &common)
+    {
+        if (m_random.bounded(10) < 6)
+            return common[skewed(int(common.size()))];
+        return m_rare[m_random.bounded(int(m_rare.size()))];
+    }
+
+    QRandomGenerator m_random;
+    QStringList m_rare;
+};
+
 } // namespace
 
 ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int visitsPerDay,
@@ -111,6 +186,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
     head.finish();
 
     QRandomGenerator random(20261213);
+    PatientDetailsDraw details(20261215);
     SyntheticPharmacy pharmacy(db, {}, 20261214);
     pharmacy.writeCatalogue();
     ScaleSummary summary;
@@ -126,7 +202,8 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             {u"SNO"_s, u"Mont"_s, u"MSNO"_s, u"PRNo"_s, u"RgDate"_s, u"RTime"_s, u"PID"_s,
                 u"Admitted"_s, u"DSNo"_s, u"Refby"_s, u"DID"_s, u"DepID"_s, u"BP"_s, u"PWeight"_s,
                 u"Age"_s, u"Remarks"_s, u"AttendantName"_s, u"AttRelation"_s, u"AttGender"_s,
-                u"AttAge"_s, u"AttContactNo"_s});
+                u"AttAge"_s, u"AttContactNo"_s, u"History"_s, u"Tests"_s, u"Medicine"_s,
+                u"Advice"_s});
         BulkInsert postings(db, u"PAccount"_s,
             {u"SNO"_s, u"LOC"_s, u"RefNo"_s, u"ACTNo"_s, u"Dat"_s, u"Details"_s, u"RNDT"_s,
                 u"TmpRNDT"_s, u"PRNo"_s, u"Code"_s, u"DID"_s, u"Amount"_s, u"Disc"_s, u"AmountIn"_s,
@@ -155,12 +232,15 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             qint64 pid = 0;
             if (patientId == 0 || random.bounded(10) < 7) {
                 pid = ++patientId;
-                const QString name = FirstNames[random.bounded(int(FirstNames.size()))] + u' ' +
-                    LastNames[random.bounded(int(LastNames.size()))];
-                patients.add({pid, day, name, random.bounded(2) ? u"Male"_s : u"Female"_s,
-                    u"Street %1, Block %2"_s.arg(random.bounded(90) + 1).arg(random.bounded(20)),
-                    u"03%1"_s.arg(random.bounded(100000000, 999999999)), u" "_s, u".."_s,
-                    u"00000-0000000-0"_s});
+                // The same draws as before from the clinic's generator, whatever is kept.
+                (void)random.bounded(int(FirstNames.size()));
+                (void)random.bounded(int(LastNames.size()));
+                const bool male = random.bounded(2);
+                (void)random.bounded(90);
+                (void)random.bounded(20);
+                patients.add({pid, day, details.name(), male ? u"Male"_s : u"Female"_s,
+                    details.address(), u"03%1"_s.arg(random.bounded(100000000, 999999999)), u" "_s,
+                    u".."_s, details.cnic()});
             } else {
                 pid = 1 + random.bounded(patientId);
             }
@@ -171,10 +251,12 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             const QString time =
                 QTime(8, 0).addSecs(i * 36000 / visitsPerDay).toString(u"HH:mm:ss"_s);
             ++visitSerial;
-            visits.add(
-                {visitSerial, month, monthSerial, mr, day, time, pid, 0, token, u".."_s, doctor.id,
-                    doctor.department, u".."_s, u".."_s, QString::number(random.bounded(1, 90)),
-                    u".."_s, u".."_s, u".."_s, u"Male"_s, u".."_s, u"000"_s});
+            QVariantList visit {visitSerial, month, monthSerial, mr, day, time, pid, 0, token,
+                u".."_s, doctor.id, doctor.department, u".."_s, u".."_s,
+                QString::number(random.bounded(1, 90)), u".."_s, u".."_s, u".."_s, u"Male"_s,
+                u".."_s, u"000"_s};
+            visit << details.notes();
+            visits.add(visit);
             const QString tag = serialTag(u'V', visitSerial, 20);
             postings.add({++posting, 4, visitSerial, 113, day, u"Doctor Fee"_s, tag, QVariant(), mr,
                 u"OPD"_s, doctor.id, doctor.fee, u"0"_s, doctor.fee, doctor.fee, u"SEED"_s, 1, 1, 1,

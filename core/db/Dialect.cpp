@@ -149,6 +149,63 @@ QStringList Dialect::searchIndexes(const QString &table, const QString &column) 
             u" gin_trgm_ops)"_s};
 }
 
+QString Dialect::containsTable(const QString &table)
+{
+    return table + u"_search"_s;
+}
+
+QStringList Dialect::containsIndexObjects(
+    const QString &table, const QString &key, const QStringList &columns) const
+{
+    if (isPostgres())
+        return {};
+    const QString search = containsTable(table);
+    const QString list = columns.join(u", "_s);
+    QString newValues = u"new."_s + key;
+    QString oldValues = u"'delete', old."_s + key;
+    for (const QString &column : columns) {
+        newValues += u", new."_s + column;
+        oldValues += u", old."_s + column;
+    }
+    const QString add =
+        u"INSERT INTO "_s + search + u" (rowid, "_s + list + u") VALUES ("_s + newValues + u");"_s;
+    const QString remove = u"INSERT INTO "_s + search + u" ("_s + search + u", rowid, "_s + list +
+        u") VALUES ("_s + oldValues + u");"_s;
+    const QString trigger = u"CREATE TRIGGER "_s + search.toLower();
+    return {u"CREATE VIRTUAL TABLE "_s + search + u" USING fts5("_s + list + u", content='"_s +
+            table + u"', content_rowid='"_s + key + u"', tokenize='trigram')"_s,
+        trigger + u"_ai AFTER INSERT ON "_s + table + u" BEGIN "_s + add + u" END"_s,
+        trigger + u"_ad AFTER DELETE ON "_s + table + u" BEGIN "_s + remove + u" END"_s,
+        trigger + u"_au AFTER UPDATE OF "_s + key + u", "_s + list + u" ON "_s + table +
+            u" BEGIN "_s + remove + u' ' + add + u" END"_s};
+}
+
+QStringList Dialect::containsIndexFill(const QString &table) const
+{
+    if (isPostgres())
+        return {};
+    const QString search = containsTable(table);
+    return {u"INSERT INTO "_s + search + u" ("_s + search + u") VALUES ('rebuild')"_s};
+}
+
+std::optional<Dialect::KeyQuery> Dialect::containsKeys(
+    const QString &table, const QString &key, const QString &column, const QString &text) const
+{
+    if (text.toUcs4().size() < 3)
+        return std::nullopt;
+    if (isPostgres())
+        return KeyQuery {
+            u"SELECT "_s + key + u" FROM "_s + table + u" WHERE "_s + likePredicate(column),
+            containsPattern(text)};
+    // A quoted phrase of the trigram tokenizer matches the text anywhere in the column; the
+    // text is the bound value, so only its quotes need doubling.
+    const QString search = containsTable(table);
+    QString phrase = text;
+    phrase.replace(u'"', u"\"\""_s);
+    return KeyQuery {u"SELECT rowid FROM "_s + search + u" WHERE "_s + search + u" MATCH ?"_s,
+        u"{"_s + column + u"} : \""_s + phrase + u'"'};
+}
+
 QString Dialect::limitClause(int rows) const
 {
     return u" LIMIT "_s + QString::number(rows);
@@ -157,7 +214,9 @@ QString Dialect::limitClause(int rows) const
 QString Dialect::listTablesSql() const
 {
     if (isSQLite())
-        return u"SELECT name FROM sqlite_master WHERE type = 'table' "
+        // The tables of search indexes (virtual tables and their shadow tables) are not
+        // listed: they hold nothing of their own.
+        return u"SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
                "AND name NOT LIKE 'sqlite_%' ORDER BY name"_s;
     return u"SELECT table_name FROM information_schema.tables WHERE table_schema = "
            "current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name"_s;

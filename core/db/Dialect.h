@@ -2,6 +2,9 @@
 
 #include <QSqlError>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 namespace vireo {
 
@@ -72,6 +75,26 @@ public:
     // Indexes that make name and number searches fast: a prefix index, and on PostgreSQL a
     // trigram index for "contains" searches through likePredicate().
     QStringList searchIndexes(const QString &table, const QString &column) const;
+
+    // What backs "contains" searches of text columns of a table keyed by an integer column
+    // `key`: on SQLite a trigram FTS5 table (containsTable) that triggers keep in step with
+    // every insert, update and delete of the rows; on PostgreSQL nothing more (the trigram
+    // indexes of searchIndexes serve). containsIndexFill fills it from the stored rows.
+    QStringList containsIndexObjects(
+        const QString &table, const QString &key, const QStringList &columns) const;
+    QStringList containsIndexFill(const QString &table) const;
+    static QString containsTable(const QString &table);
+    // The keys of the rows whose column contains `text`, read through those indexes: a
+    // statement with one bound value. None when the text is too short for a trigram index
+    // (fewer than three characters). The keys may include rows that differ in case folding;
+    // callers apply likePredicate as well.
+    struct KeyQuery
+    {
+        QString sql;
+        QVariant value;
+    };
+    std::optional<KeyQuery> containsKeys(
+        const QString &table, const QString &key, const QString &column, const QString &text) const;
 
     // Catalogue queries: the first lists user tables (one column, the name); the second takes
     // the table name as its one bound value and returns one row when the table exists.

@@ -1,0 +1,209 @@
+#include "PatientSearch.h"
+
+#include "DataHelpers.h"
+
+namespace vireo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The visit and its patient are read visit first, so that reading newest first walks the
+// visits' own key and looks each patient up by his.
+const QString kVisits =
+    u"SELECT PHistory.SNO, PHistory.MSNO, PHistory.PRNo, PHistory.PID, Patients.PName, "
+    "Patients.Gender, Patients.Address, Patients.PContactNo, Departments.DepName, "
+    "PHistory.RgDate, PHistory.RTime, PHistory.Admitted, PHistory.DID, Consultants.DName, "
+    "Patients.CNIC, PHistory.Age FROM PHistory CROSS JOIN Patients "
+    "LEFT OUTER JOIN Departments ON PHistory.DepID = Departments.DepID "
+    "LEFT OUTER JOIN Consultants ON PHistory.DID = Consultants.DID "
+    "WHERE Patients.PID = PHistory.PID"_s;
+
+// At most this many patients (or visits) from a search index are read and sorted.
+constexpr int kFewKeys = 1024;
+
+QString admitStatus(int admitted)
+{
+    switch (admitted) {
+    case 0:
+        return u"OPD"_s;
+    case 1:
+        return u"Admitted"_s;
+    default:
+        return u"Discharged"_s;
+    }
+}
+
+// An IN list of keys padded to one of a few lengths with a key no row has, so that the
+// statements stay few in the connection's cache of prepared statements.
+QString keyList(const QList<qint64> &keys, QVariantList &values)
+{
+    qsizetype length = 16;
+    while (length < keys.size())
+        length *= 8;
+    QString list;
+    list.reserve(length * 3);
+    for (qsizetype i = 0; i < length; ++i) {
+        list += i == 0 ? u"?"_s : u", ?"_s;
+        values << (i < keys.size() ? keys[i] : qint64(-1));
+    }
+    return list;
+}
+
+} // namespace
+
+PatientSearch::PatientSearch(Database &db)
+    : m_db(db)
+{ }
+
+QList<PatientSearch::Filter> PatientSearch::filters(const SearchBoxes &boxes) const
+{
+    const std::pair<QString, QString> patientBoxes[] = {{u"PName"_s, boxes.name},
+        {u"PContactNo"_s, boxes.contact}, {u"Address"_s, boxes.address}, {u"CNIC"_s, boxes.cnic}};
+    QList<Filter> list;
+    for (const auto &[column, text] : patientBoxes) {
+        if (!text.trimmed().isEmpty())
+            list.append({column, u"Patients"_s, u"PID"_s, text.trimmed()});
+    }
+    if (!boxes.mrNumber.trimmed().isEmpty())
+        list.append({u"PRNo"_s, u"PHistory"_s, u"SNO"_s, boxes.mrNumber.trimmed()});
+    return list;
+}
+
+QList<FoundVisit> PatientSearch::read(const QString &where, const QVariantList &values, int limit)
+{
+    QList<FoundVisit> visits;
+    if (limit <= 0)
+        return visits;
+    QSqlQuery rows = m_db.exec(
+        kVisits + where + u" ORDER BY PHistory.SNO DESC"_s + m_db.dialect().limitClause(limit),
+        values);
+    while (rows.next()) {
+        FoundVisit v;
+        v.serial = rows.value(0).toLongLong();
+        v.monthSerial = rows.value(1).toLongLong();
+        v.mrNumber = rows.value(2).toString();
+        v.patientId = rows.value(3).toLongLong();
+        v.name = rows.value(4).toString();
+        v.gender = rows.value(5).toString();
+        v.address = rows.value(6).toString();
+        v.contact = rows.value(7).toString();
+        v.department = rows.value(8).toString();
+        v.date = StoredDate(rows.value(9));
+        v.time = rows.value(10).toString();
+        v.admitStatus = admitStatus(rows.value(11).toInt());
+        v.doctorId = rows.value(12).toLongLong();
+        v.doctor = rows.value(13).toString();
+        v.cnic = rows.value(14).toString();
+        v.age = rows.value(15).toString();
+        visits.append(v);
+    }
+    return visits;
+}
+
+std::optional<QList<qint64>> PatientSearch::fewKeys(const Filter &filter, int most)
+{
+    const auto query =
+        m_db.dialect().containsKeys(filter.table, filter.key, filter.column, filter.text);
+    if (!query)
+        return std::nullopt;
+    QList<qint64> keys;
+    QSqlQuery rows = m_db.exec(query->sql + m_db.dialect().limitClause(most + 1), {query->value});
+    while (rows.next()) {
+        keys.append(rows.value(0).toLongLong());
+        if (keys.size() > most)
+            return std::nullopt;
+    }
+    return keys;
+}
+
+QList<FoundVisit> PatientSearch::find(
+    const SearchBoxes &boxes, SearchMode mode, const QDate &today, int limit)
+{
+    const Dialect &d = m_db.dialect();
+    const QList<Filter> list = filters(boxes);
+    QString where;
+    QVariantList values;
+    for (const Filter &filter : list) {
+        where += u" AND "_s + d.likePredicate(filter.table + u'.' + filter.column);
+        values << Dialect::containsPattern(filter.text);
+    }
+    if (mode == SearchMode::Edit) {
+        // Today's visits are few: the date's index gives them.
+        where += u" AND PHistory.RgDate = ?"_s;
+        values << today;
+        return read(where, values, limit);
+    }
+    if (mode == SearchMode::NewVisit) {
+        where += u" AND PHistory.RgDate <> ?"_s;
+        values << today;
+    }
+
+    QList<FoundVisit> found;
+    qint64 high = m_db.scalar(u"SELECT MAX(SNO) FROM PHistory"_s).value_or(0).toLongLong();
+    // Visits are read newest first in slices of keys: the first slice is small (a common
+    // text is met there), each next one four times larger.
+    qint64 slice = m_firstSlice;
+    const auto walk = [&] {
+        const qint64 low = std::max<qint64>(0, high - slice);
+        QVariantList bounded = values;
+        bounded << high << low;
+        found += read(where + u" AND PHistory.SNO <= ? AND PHistory.SNO > ?"_s, bounded,
+            limit - int(found.size()));
+        high = low;
+        slice *= 4;
+    };
+    walk();
+    if (found.size() >= limit || high <= 0)
+        return found;
+
+    // Fewer matches than the list holds among the newest visits: when a box's index names
+    // few patients (or visits), those are read and sorted instead of walking on.
+    std::optional<QList<qint64>> fewest;
+    const Filter *chosen = nullptr;
+    for (const Filter &filter : list) {
+        auto keys = fewKeys(filter, kFewKeys);
+        if (keys && (!fewest || keys->size() < fewest->size())) {
+            fewest = std::move(keys);
+            chosen = &filter;
+        }
+    }
+    if (fewest) {
+        if (fewest->isEmpty())
+            return {};
+        QVariantList keyed = values;
+        const QString column =
+            chosen->table == u"PHistory"_s ? u"PHistory.SNO"_s : u"PHistory.PID"_s;
+        const QString in = keyList(*fewest, keyed);
+        return read(where + u" AND "_s + column + u" IN ("_s + in + u')', keyed, limit);
+    }
+    while (found.size() < limit && high > 0)
+        walk();
+    return found;
+}
+
+std::optional<FoundVisit> PatientSearch::newestByMrOrCnic(const QString &text)
+{
+    SearchBoxes byMr;
+    byMr.mrNumber = text;
+    SearchBoxes byCnic;
+    byCnic.cnic = text;
+    const QList<FoundVisit> mr = find(byMr, SearchMode::Doctor, {}, 1);
+    const QList<FoundVisit> cnic = find(byCnic, SearchMode::Doctor, {}, 1);
+    if (mr.isEmpty() && cnic.isEmpty())
+        return std::nullopt;
+    if (mr.isEmpty())
+        return cnic.first();
+    if (cnic.isEmpty())
+        return mr.first();
+    return mr.first().serial >= cnic.first().serial ? mr.first() : cnic.first();
+}
+
+std::optional<QString> doctorRefusal(qint64 pageDoctor, qint64 visitDoctor)
+{
+    if (pageDoctor != 0 && visitDoctor != pageDoctor)
+        return SeePatientsRefusalText;
+    return std::nullopt;
+}
+
+} // namespace vireo
