@@ -102,12 +102,17 @@ void addDoctorRows(BenchRun &run, const QDate &today)
         [&db, busyDay](int) { DoctorsPage(db).dayVisits(busyDay, 0); });
     run.add(u"Doctor's page: a patient's earlier visits"_s, n, false,
         [&db, &s](int i) { DoctorsPage(db).earlierVisits(s.patients[i % s.patients.size()]); });
-    run.add(u"Doctor's page: save a visit's notes"_s, n, true, [&db, &s, busyDay](int i) {
+    // The last seeded day plays today here: its visits may take notes.
+    QStringList dayMrNumbers;
+    for (const DayVisit &v : DoctorsPage(db).dayVisits(busyDay, 0))
+        dayMrNumbers << v.mrNumber;
+    if (dayMrNumbers.isEmpty())
+        throw DbError(DbError::Kind::Statement, u"The database holds no visits of yesterday."_s);
+    run.add(u"Doctor's page: save a visit's notes"_s, n, true, [&db, dayMrNumbers, busyDay](int i) {
         SectionRights rights;
         for (Flag flag : {Flag::RSav, Flag::rA, Flag::RB, Flag::RD})
             rights.set(ConsultationSection, flag, true);
-        // The newest visits are of the last seeded day, which plays today here.
-        DoctorsPage(db).saveNotes(s.mrNumbers[i % 50],
+        DoctorsPage(db).saveNotes(dayMrNumbers[i % dayMrNumbers.size()],
             {u"Fever for %1 days"_s.arg(i), u"CBC"_s, u"PANADOL"_s, u"Rest"_s}, rights, busyDay);
     });
     run.add(u"Doctor's page: medicines by the start of a name (PA)"_s, n, false,
