@@ -129,10 +129,21 @@ QList<FoundVisit> PatientSearch::find(
         values << Dialect::containsPattern(filter.text);
     }
     if (mode == SearchMode::Edit) {
-        // Today's visits are few: the date's index gives them.
+        // Today's visits are few: the date's index gives them, and only they are read, so
+        // that no engine starts from a search index of all the patients instead.
         where += u" AND PHistory.RgDate = ?"_s;
         values << today;
-        return read(where, values, limit);
+        QList<qint64> serials;
+        QSqlQuery rows = m_db.exec(
+            u"SELECT SNO FROM PHistory WHERE RgDate = ?"_s + d.limitClause(kFewKeys + 1), {today});
+        while (rows.next())
+            serials << rows.value(0).toLongLong();
+        if (serials.size() > kFewKeys)
+            return read(where, values, limit);
+        if (serials.isEmpty())
+            return {};
+        const QString in = keyList(serials, values);
+        return read(where + u" AND PHistory.SNO IN ("_s + in + u')', values, limit);
     }
     if (mode == SearchMode::NewVisit) {
         where += u" AND PHistory.RgDate <> ?"_s;
