@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTest>
 
@@ -66,7 +67,23 @@ private:
         return count;
     }
     void buy(const QString &code, const QString &batch, int qty);
-    QStringList rows(const QString &sql) { return queryRows(SharedConnection(), sql); }
+    // The rows of a query, amounts written the same on both engines ("229", "67.5").
+    static QStringList rows(const QString &sql)
+    {
+        QStringList found;
+        QSqlQuery query = SharedConnection().exec(sql);
+        while (query.next()) {
+            QStringList cells;
+            for (int c = 0; c < query.record().count(); ++c) {
+                const QVariant value = query.value(c);
+                const auto amount =
+                    value.typeId() == QMetaType::QDate ? std::nullopt : Decimal::fromVariant(value);
+                cells << (amount ? amount->toShortString() : value.toString());
+            }
+            found << cells.join(u'|');
+        }
+        return found;
+    }
     std::unique_ptr<TestDatabase> m_test;
     std::unique_ptr<MessageRecorder> m_messages;
 };
