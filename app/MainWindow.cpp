@@ -17,6 +17,8 @@
 #include "frmDepartment.h"
 #include "frmExp.h"
 #include "frmHospital.h"
+#include "frmInv.h"
+#include "frmInvR.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 #include "frmManagement.h"
@@ -488,6 +490,10 @@ void MainWindow::open(const QString &screen)
         if (auto *card = showScreen<frmPurchRet>(u"frmPurchRet"_s))
             connect(card, &PurchaseScreen::supplierAccountsRequested, this,
                 [this] { open(u"frmSuppAcc"_s); });
+    } else if (screen == u"frmInv"_s) {
+        showScreen<frmInv>(u"frmInv"_s);
+    } else if (screen == u"frmInvR"_s) {
+        showScreen<frmInvR>(u"frmInvR"_s);
     } else if (screen == u"rptShortExpiry"_s) {
         printExpiryAlert();
     } else if (screen == u"frmChangePassword"_s) {

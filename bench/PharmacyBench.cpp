@@ -5,6 +5,7 @@
 #include "DataHelpers.h"
 #include "PurchaseCard.h"
 #include "Rights.h"
+#include "SaleDocument.h"
 #include "StockCard.h"
 #include "StockLedger.h"
 #include "db/Transaction.h"
@@ -60,6 +61,86 @@ QString batchInStock(Database &db, const QString &code)
             {code})
         .value_or(QString())
         .toString();
+}
+
+// The sale counter: an item looked up with the batch a line would take, a five-line invoice and
+// a two-line return saved through the screen's logic (lines typed beforehand).
+void addSaleRows(BenchRun &run, const QStringList &busiest, const QString &commonStart)
+{
+    Database &db = run.db();
+    const int iterations = run.iterations();
+    const auto codeOf = [&](int i) {
+        return busiest[i % busiest.size()];
+    };
+    const qint64 patient = db.scalar(u"SELECT MAX(PID) FROM PHistory"_s).value_or(0).toLongLong();
+    if (patient == 0)
+        return;
+    pharmacy::SaleInvoice lookup(db, u"BENCH"_s, 1);
+    run.add(u"Sale: item by bar code, with its batch proposal"_s, iterations, false, [&](int i) {
+        const QString code = codeOf(i);
+        lookup.item(code);
+        lookup.proposedBatch(code);
+        lookup.batchesWithStock(code);
+    });
+    run.add(u"Sale: items by the start of a name, with the first one's batch proposal"_s,
+        iterations, false, [&](int) {
+            const QList<pharmacy::SaleItem> items = lookup.searchItems(commonStart);
+            if (!items.isEmpty())
+                lookup.proposedBatch(items.first().code);
+        });
+
+    std::map<int, std::unique_ptr<pharmacy::SaleInvoice>> invoices;
+    const auto typedInvoice = [&](int i) -> pharmacy::SaleInvoice & {
+        auto &invoice = invoices[i];
+        if (!invoice) {
+            invoice = std::make_unique<pharmacy::SaleInvoice>(db, u"BENCH-S%1"_s.arg(i), 1);
+            invoice->setPatient(patient, invoice->patient(patient)->mrNumber);
+            for (int line = 0; invoice->lines().size() < 5 && line < busiest.size(); ++line) {
+                const QString code = codeOf(i + line);
+                const auto batch = invoice->proposedBatch(code);
+                if (!batch || invoice->lineOf(code, batch->batch))
+                    continue;
+                // Two packs a line, so that a return can take one back twice.
+                invoice->commitLine(
+                    {code, batch->batch, batch->retail.toString(2), u"2"_s, u"0"_s, u"0"_s});
+            }
+        }
+        return *invoice;
+    };
+    for (int i = 0; i < 2 * iterations; ++i)
+        typedInvoice(i);
+    QList<qint64> sold;
+    run.add(u"Save a 5-line sale invoice"_s, iterations, true, [&](int i) {
+        const qint64 number = typedInvoice(i).save().number;
+        if (i < iterations)
+            sold << number; // the compared runs are rolled back
+    });
+
+    std::map<int, std::unique_ptr<pharmacy::SaleReturn>> returns;
+    const auto typedReturn = [&](int i) -> pharmacy::SaleReturn & {
+        auto &back = returns[i];
+        if (!back) {
+            back = std::make_unique<pharmacy::SaleReturn>(db, u"BENCH-R%1"_s.arg(i), 1);
+            back->loadInvForRet(sold.at(i % sold.size()));
+            while (back->lines().size() > 2)
+                back->removeLine(int(back->lines().size()) - 1);
+            // One pack of each line: the compared run returns the second one.
+            for (int line = 0; line < back->lines().size(); ++line) {
+                const pharmacy::SaleLine &taken = back->lines().at(line);
+                back->commitLine({taken.code, taken.batch, taken.retail.toString(2), u"1"_s, u"0"_s,
+                                     taken.discount.toString(2)},
+                    line);
+            }
+        }
+        return *back;
+    };
+    if (sold.isEmpty())
+        return;
+    const int returnCount = int(sold.size());
+    for (int i = 0; i < 2 * returnCount; ++i)
+        typedReturn(i);
+    run.add(
+        u"Save a 2-line sale return"_s, returnCount, true, [&](int i) { typedReturn(i).save(); });
 }
 
 } // namespace
@@ -135,6 +216,8 @@ void addPharmacyRows(BenchRun &run, const QDate &today)
         typedCard(i);
     run.add(
         u"Save a 10-line purchase card"_s, iterations, true, [&](int i) { typedCard(i).save(); });
+
+    addSaleRows(run, busiest, commonStart);
 
     pharmacy::StockCard card(db);
     const int reports = std::max(5, iterations / 20);

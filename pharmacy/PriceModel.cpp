@@ -107,16 +107,18 @@ Decimal purchaseCostPerPack(
         lessPercent(tradePrice, extraDiscount) * Exact(qty) / Exact(qty + bonus), decimals);
 }
 
-Decimal saleLineNet(
-    Decimal salePrice, Decimal discount, Decimal salesTax, const QuantityPair &pair, qint64 pack)
+Decimal saleLineNet(Decimal salePrice, Decimal discount, Decimal salesTax, const QuantityPair &pair,
+    qint64 pack, int decimals)
 {
-    return ((lessPercent(salePrice, discount) + Exact(salesTax)) * packsOf(pair, pack)).rounded();
+    return roundedTo(
+        (lessPercent(salePrice, discount) + Exact(salesTax)) * packsOf(pair, pack), decimals);
 }
 
-Decimal saleLineProfit(
-    Decimal salePrice, Decimal discount, Decimal cost, const QuantityPair &pair, qint64 pack)
+Decimal saleLineProfit(Decimal salePrice, Decimal discount, Decimal cost, const QuantityPair &pair,
+    qint64 pack, int decimals)
 {
-    return ((lessPercent(salePrice, discount) - Exact(cost)) * packsOf(pair, pack)).rounded();
+    return roundedTo(
+        (lessPercent(salePrice, discount) - Exact(cost)) * packsOf(pair, pack), decimals);
 }
 
 Decimal valueOfPair(Decimal pricePerPack, const QuantityPair &pair, qint64 pack)

@@ -55,12 +55,14 @@ Decimal purchaseLineNet(
 // 0 for a line of no packs.
 Decimal purchaseCostPerPack(
     Decimal tradePrice, Decimal extraDiscount, qint64 qty, qint64 bonus, int decimals = 4);
-// A sale line: (sale price × (1 − disc / 100) + sales tax) × (qty + units / pack).
-Decimal saleLineNet(
-    Decimal salePrice, Decimal discount, Decimal salesTax, const QuantityPair &pair, qint64 pack);
-// Profit of a sale line: (sale price × (1 − disc / 100) − cost) × (qty + units / pack).
-Decimal saleLineProfit(
-    Decimal salePrice, Decimal discount, Decimal cost, const QuantityPair &pair, qint64 pack);
+// A sale line: (sale price × (1 − disc / 100) + sales tax) × (qty + units / pack), rounded
+// once to `decimals` places.
+Decimal saleLineNet(Decimal salePrice, Decimal discount, Decimal salesTax, const QuantityPair &pair,
+    qint64 pack, int decimals = 4);
+// Profit of a sale line: (sale price × (1 − disc / 100) − cost) × (qty + units / pack), rounded
+// once to `decimals` places.
+Decimal saleLineProfit(Decimal salePrice, Decimal discount, Decimal cost, const QuantityPair &pair,
+    qint64 pack, int decimals = 4);
 // A per-pack price times a pair: price × (qty + units / pack).
 Decimal valueOfPair(Decimal pricePerPack, const QuantityPair &pair, qint64 pack);
 

@@ -213,6 +213,23 @@ QList<LedgerRow> Billing::ledger(const QString &mrNumber)
     return rows;
 }
 
+void postDocument(Database &db, const DocumentPosting &posting)
+{
+    const QVariantList values {posting.mrNumber, posting.details, posting.tag,
+        storedMoney(posting.amount), storedMoney(posting.discount), storedMoney(posting.amountIn),
+        storedMoney(posting.received), posting.computer, posting.user, posting.account};
+    const int updated = db.execute(u"UPDATE PAccount SET PRNo = ?, Details = ?, RNDT = ?, "
+                                   "Amount = ?, Disc = ?, AmountIn = ?, AmtRec = ?, CompN = ?, "
+                                   "UID = ?, ACTNo = ? WHERE LOC = ? AND RefNo = ?"_s,
+        values + QVariantList {posting.location, posting.refNo});
+    if (updated > 0)
+        return;
+    db.exec(u"INSERT INTO PAccount (PRNo, Details, RNDT, Amount, Disc, AmountIn, AmtRec, CompN, "
+            "UID, ACTNo, LOC, RefNo, Dat, Prints) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "0)"_s,
+        values + QVariantList {posting.location, posting.refNo, posting.date});
+}
+
 QString shownAmount(const Decimal &amount)
 {
     return amount.toShortString();

@@ -86,6 +86,27 @@ private:
     QString m_computer;
 };
 
+// The ledger posting of a pharmacy document (a sale, a sale return): one row, found again by
+// its origin (`LOC`) and the document's number (`RefNo`). Saving the document again updates
+// that row, its MR number included, so an edited document never posts twice.
+struct DocumentPosting
+{
+    int location = 0;
+    qint64 refNo = 0;
+    int account = 0;
+    QDate date; // of a new posting; an updated one keeps its own
+    QString details;
+    QString tag;
+    QString mrNumber;
+    Decimal amount;
+    Decimal discount;
+    Decimal amountIn;
+    Decimal received;
+    QString computer;
+    qint64 user = 0;
+};
+void postDocument(Database &db, const DocumentPosting &posting);
+
 inline const QString ExtraDiscountText = QStringLiteral("Extra Large Discount.");
 
 // An amount of a bill as stored: whole amounts without decimals ("500"), others with the

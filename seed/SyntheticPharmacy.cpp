@@ -345,7 +345,7 @@ void SyntheticPharmacy::writeDay(
         saleReturnHeaders.add({number, tag, day, u"18:00:00"_s, line.patient.pid,
             line.patient.mrNumber, u"..."_s, 1, u"0"_s, u"0"_s, storedMoney(value), u"SEED"_s, 1});
         const QString negative = storedMoney(-value);
-        postings.add({++postingSerial, 12, number, 108, day, u"Medicine Return"_s, tag,
+        postings.add({++postingSerial, 12, number, 108, day, u"Medicine (Returned)"_s, tag,
             line.patient.mrNumber, negative, u"0"_s, negative, negative, u"SEED"_s, 1, 0, 1});
     }
 

@@ -264,7 +264,7 @@ void tst_MainWindow::logOffClosesTheOpenScreenAndLocksTheMenus()
 void tst_MainWindow::anUnbuiltScreenSaysSo()
 {
     currentUser().rights = rightsOf({{7, Flag::RE}});
-    m_window->menuAction(u"Sale Invoice"_s)->trigger();
+    m_window->menuAction(u"Invoice View"_s)->trigger();
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
     QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
