@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "AccountsSchema.h"
 #include "DataHelpers.h"
 #include "LaboratorySchema.h"
 #include "PharmacySchema.h"
@@ -182,6 +183,7 @@ void initDatabase(Database &db, const InitOptions &options)
     createBillVersions(db);
     createPharmacyTables(db);
     createSupplierLedgerTables(db);
+    createBankAndCashTables(db);
     insertDeliveredRows(db, options);
     transaction.commit();
     // Outside the transaction: a view that cannot be made yet is left out on its own.

@@ -1,5 +1,6 @@
 #include "Upgrade.h"
 
+#include "AccountsSchema.h"
 #include "Clock.h"
 #include "DataHelpers.h"
 #include "LaboratorySchema.h"
@@ -358,6 +359,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
     }
     if (stamp >= 1 && stamp < 10)
         ownStep(db, 10, createSupplierLedgerTables);
+    if (stamp >= 1 && stamp < 11)
+        ownStep(db, 11, createBankAndCashTables);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)
