@@ -360,18 +360,30 @@ void frmBank::fillBankChoice(QComboBox *list)
 
 void frmBank::bankChosen(QComboBox *list)
 {
-    m_bank = chosenBank(list);
-    // One bank serves both entry tabs.
-    for (EntryTab *entry : {&m_deposit, &m_withdrawal}) {
-        if (entry->bank != list && m_bank) {
-            if (entry->bank->findData(*m_bank, ItemKeyRole) < 0)
-                FillList(SharedConnection(), BankLedger::bankChoiceQuery(), {}, entry->bank, true,
-                    false);
-            entry->bank->setCurrentIndex(entry->bank->findData(*m_bank, ItemKeyRole));
+    runCommand([&] {
+        const std::optional<qint64> chosen = chosenBank(list);
+        for (EntryTab *entry : {&m_deposit, &m_withdrawal}) {
+            // An entry loaded or saved on another bank is never changed from this one: the
+            // next save is a new entry of the chosen bank.
+            if (entry->loaded && chosen != m_bank) {
+                entry->loaded.reset();
+                entry->number->setText(
+                    QString::number(BankLedger(SharedConnection()).nextEntryNumber()));
+            }
         }
-        entry->banner->setText(list->currentText());
-    }
-    bankLedger();
+        m_bank = chosen;
+        // One bank serves both entry tabs.
+        for (EntryTab *entry : {&m_deposit, &m_withdrawal}) {
+            if (entry->bank != list && m_bank) {
+                if (entry->bank->findData(*m_bank, ItemKeyRole) < 0)
+                    FillList(SharedConnection(), BankLedger::bankChoiceQuery(), {}, entry->bank,
+                        true, false);
+                entry->bank->setCurrentIndex(entry->bank->findData(*m_bank, ItemKeyRole));
+            }
+            entry->banner->setText(list->currentText());
+        }
+        bankLedger();
+    });
 }
 
 void frmBank::bankLedger()

@@ -7,7 +7,8 @@
 #include "ListFillers.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
-#include "TestWorkstation.h"
+#include "Schema.h"
+#include "TestDatabase.h"
 #include "Widgets.h"
 #include "frmBank.h"
 #include "frmCashTr.h"
@@ -46,6 +47,8 @@ private slots:
     void statementListAndExport();
     void openingCapitalAndAdjustments();
     void cashBookOfAPeriod();
+    void choosingAnotherBankStartsANewEntry();
+    void aFailingStatementWhileChoosingABankIsShown();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -87,16 +90,25 @@ private:
         click(&screen, name("cmd", "Save").constData());
         click(&screen, name("cmd", "Clear").constData());
     }
+    // Chooses a bank on an entry tab as a click in the drop-down does.
+    static void chooseBank(frmBank &screen, const char *list, int index)
+    {
+        auto *bank = get<QComboBox>(&screen, list);
+        bank->setCurrentIndex(index);
+        emit bank->activated(index);
+    }
     Database &db() { return SharedConnection(); }
-    std::unique_ptr<TestWorkstation> m_workstation;
+    std::unique_ptr<TestDatabase> m_test;
     std::unique_ptr<MessageRecorder> m_messages;
 };
 
 void tst_BankScreens::init()
 {
     Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
-    m_workstation = std::make_unique<TestWorkstation>();
-    m_workstation->openSharedConnection();
+    qputenv("VIREO_COMPUTER_NAME", "front-desk");
+    m_test = std::make_unique<TestDatabase>();
+    schema::initDatabase(m_test->db(), {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    SharedConnection().open(m_test->url());
     m_messages = std::make_unique<MessageRecorder>();
     currentUser() = {};
     currentUser().id = 0;
@@ -107,7 +119,9 @@ void tst_BankScreens::init()
 void tst_BankScreens::cleanup()
 {
     m_messages.reset();
-    m_workstation.reset();
+    SharedConnection().close();
+    m_test.reset();
+    qunsetenv("VIREO_COMPUTER_NAME");
     Clock::reset();
 }
 
@@ -334,6 +348,65 @@ void tst_BankScreens::cashBookOfAPeriod()
     QCOMPARE(get<QTableWidget>(&screen, "grdAccounts")->rowCount(), 3);
     QCOMPARE(cell(&screen, "grdAccounts", 0, 1), u"Opening Capital"_s);
     QVERIFY(get<QLabel>(&screen, "lblNote")->text().isEmpty());
+}
+
+void tst_BankScreens::choosingAnotherBankStartsANewEntry()
+{
+    frmBank screen;
+    addBank(screen, u"First"_s);
+    addBank(screen, u"Second"_s);
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(1);
+    chooseBank(screen, "cboDepBank", 0);
+    get<QPlainTextEdit>(&screen, "txtDepDetails")->setPlainText(u"Cash"_s);
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"1000"_s);
+    click(&screen, "cmdDepSave");
+    // Saved again at once, the same entry is corrected, as on the other entry screens.
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"1200"_s);
+    click(&screen, "cmdDepSave");
+    QCOMPARE(queryRows(db(), u"SELECT NBR, BSNO, Deposite FROM BStat ORDER BY NBR"_s).size(), 1);
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1200"_s);
+
+    // Without "Clear", another bank is chosen: the next save is a new entry of that bank.
+    chooseBank(screen, "cboDepBank", 1);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepNo")->text(), u"2"_s);
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"500"_s);
+    click(&screen, "cmdDepSave");
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1200"_s);
+    QCOMPARE(BankLedger(db()).currentBalance(2).toShortString(), u"500"_s);
+    QCOMPARE(CountRecords(db(), u"BStat"_s, u"BSNO = 2"_s), 1);
+
+    // An entry loaded by a double-click, then the other bank chosen: the loaded entry stays
+    // as it was.
+    chooseBank(screen, "cboDepBank", 0);
+    emit get<QTableWidget>(&screen, "grdDepEntries")->cellDoubleClicked(0, 1);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepAmount")->text(), u"1200"_s);
+    chooseBank(screen, "cboDepBank", 1);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepNo")->text(), u"3"_s);
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"300"_s);
+    click(&screen, "cmdDepSave");
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1200"_s);
+    QCOMPARE(BankLedger(db()).currentBalance(2).toShortString(), u"800"_s);
+    QCOMPARE(CountRecords(db(), u"BStat"_s, {}), 3);
+}
+
+void tst_BankScreens::aFailingStatementWhileChoosingABankIsShown()
+{
+    BankLedger(db()).saveBank({std::nullopt, u"First"_s, u"1"_s, u"1"_s});
+    frmBank screen;
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(1);
+    // A bank added elsewhere shows on this tab's list only; choosing it refills the other
+    // tab's list, and that read fails.
+    BankLedger(db()).saveBank({std::nullopt, u"Second"_s, u"2"_s, u"2"_s});
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(2);
+    QCOMPARE(get<QComboBox>(&screen, "cboWdBank")->count(), 2);
+    db().exec(u"DELETE FROM Bank WHERE BSNO = 2"_s);
+    db().exec(u"ALTER TABLE Bank RENAME TO BankGone"_s);
+    chooseBank(screen, "cboWdBank", 1);
+    QVERIFY(!m_messages->shown.isEmpty());
+    QCOMPARE(m_messages->shown.first().title, u"Error"_s);
+    QCOMPARE(m_messages->shown.first().icon, Messages::Icon::Critical);
 }
 
 QTEST_MAIN(tst_BankScreens)
