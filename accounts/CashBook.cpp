@@ -27,9 +27,9 @@ std::optional<Decimal> amountOfAtLeastZero(const QString &text, bool blankIsZero
     return amount;
 }
 
-[[noreturn]] void refuseAmount()
+[[noreturn]] void refuseAmount(const QString &field = u"amount"_s)
 {
-    throw LedgerRefused({AmountQuestionTitle, ReasonableAmountText, u"amount"_s});
+    throw LedgerRefused({AmountQuestionTitle, ReasonableAmountText, field});
 }
 
 QString englishDate(const QDate &date, const QString &format)
@@ -95,11 +95,22 @@ bool CashBook::adjustmentAllowed(const QString &addText, const QString &deductTe
     return add && deduct && *add + *deduct > Decimal();
 }
 
+bool CashBook::adjustmentIsNil(const QString &addText, const QString &deductText)
+{
+    const auto add = amountOfAtLeastZero(addText, true);
+    const auto deduct = amountOfAtLeastZero(deductText, true);
+    return add && deduct && *add + *deduct == Decimal();
+}
+
 qint64 CashBook::saveAdjustment(
     const QString &addText, const QString &deductText, const QDate &today)
 {
+    if (!amountOfAtLeastZero(addText, true))
+        refuseAmount(u"add"_s);
+    if (!amountOfAtLeastZero(deductText, true))
+        refuseAmount(u"deduct"_s);
     if (!adjustmentAllowed(addText, deductText))
-        refuseAmount();
+        refuseAmount(u"add"_s);
     Transaction transaction(m_db);
     lockNumberSeries(m_db, u"Cash.SNO"_s);
     const qint64 number = insertCashRow(kAdjustmentCode, u"Cash Adjustment"_s,

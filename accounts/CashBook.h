@@ -46,8 +46,11 @@ public:
     // Whether the adjustments' "Save" may be pressed: both boxes amounts of at least 0 (blank
     // counts 0) and their sum above 0.
     static bool adjustmentAllowed(const QString &addText, const QString &deductText);
+    // Both boxes amounts of 0 (or blank): nothing to save, and nothing to explain.
+    static bool adjustmentIsNil(const QString &addText, const QString &deductText);
     // Saves both amounts in one adjustment row, dated `today`. Refuses ("Amount?") what
-    // adjustmentAllowed refuses. Returns the row's number.
+    // adjustmentAllowed refuses, naming the box ("add" or "deduct") that is not an amount of
+    // at least 0. Returns the row's number.
     qint64 saveAdjustment(const QString &addText, const QString &deductText, const QDate &today);
     // The day's rows: SNO, Dated, Details, AmtIn, AmtOut.
     static std::pair<QString, QVariantList> todayQuery(const QDate &today);

@@ -60,7 +60,7 @@ frmCashTr::frmCashTr(QWidget *parent)
     openingForm->addRow(QString(), m_saveOpening);
 
     auto *adjustFrame = new QGroupBox(u"Adjustments"_s, this);
-    // The adjustment boxes take any text; what is not an amount keeps "Save" disabled.
+    // The adjustment boxes take any text; what is not an amount is refused at save.
     m_add = amountBox(adjustFrame, u"txtAdd"_s);
     m_deduct = amountBox(adjustFrame, u"txtDeduct"_s);
     m_saveAdjustment = commandButton(adjustFrame, u"cmdSaveAdjustment"_s, u"Save"_s);
@@ -105,8 +105,9 @@ void frmCashTr::lockOpening()
 
 void frmCashTr::updateAdjustmentSave()
 {
+    // Anything but two amounts of 0 may be saved: what is not an amount is then explained.
     m_saveAdjustment->setEnabled(
-        mayCreate() && CashBook::adjustmentAllowed(m_add->text(), m_deduct->text()));
+        mayCreate() && !CashBook::adjustmentIsNil(m_add->text(), m_deduct->text()));
 }
 
 void frmCashTr::fillToday()
@@ -160,6 +161,7 @@ void frmCashTr::saveAdjustment()
                 .saveAdjustment(m_add->text(), m_deduct->text(), Clock::today());
         } catch (const LedgerRefused &refused) {
             Messages::instance().show(Messages::Icon::Warning, refused.title(), refused.text());
+            (refused.field == u"deduct"_s ? m_deduct : m_add)->setFocus();
             return;
         }
         m_add->setText(u"0"_s);

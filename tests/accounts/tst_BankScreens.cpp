@@ -14,6 +14,7 @@
 #include "frmCashTr.h"
 #include "frmCashTransaction.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -49,6 +50,8 @@ private slots:
     void cashBookOfAPeriod();
     void choosingAnotherBankStartsANewEntry();
     void aFailingStatementWhileChoosingABankIsShown();
+    void badAdjustmentsAreExplained_data();
+    void badAdjustmentsAreExplained();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -280,11 +283,7 @@ void tst_BankScreens::openingCapitalAndAdjustments()
     QCOMPARE(screen.windowTitle(), u"Cash Transactions"_s);
     auto *saveAdjustment = get<QPushButton>(&screen, "cmdSaveAdjustment");
     QVERIFY(!saveAdjustment->isEnabled());
-    get<QLineEdit>(&screen, "txtAdd")->setText(u"12abc"_s);
-    QVERIFY(!saveAdjustment->isEnabled());
     get<QLineEdit>(&screen, "txtAdd")->setText(u"150"_s);
-    get<QLineEdit>(&screen, "txtDeduct")->setText(u"-5"_s);
-    QVERIFY(!saveAdjustment->isEnabled());
     get<QLineEdit>(&screen, "txtDeduct")->setText(u"20.5"_s);
     QVERIFY(saveAdjustment->isEnabled());
     saveAdjustment->click();
@@ -407,6 +406,41 @@ void tst_BankScreens::aFailingStatementWhileChoosingABankIsShown()
     QVERIFY(!m_messages->shown.isEmpty());
     QCOMPARE(m_messages->shown.first().title, u"Error"_s);
     QCOMPARE(m_messages->shown.first().icon, Messages::Icon::Critical);
+}
+
+void tst_BankScreens::badAdjustmentsAreExplained_data()
+{
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("deduct");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("letters after digits") << u"12abc"_s << u"0"_s << u"txtAdd"_s;
+    QTest::newRow("a negative amount") << u"150"_s << u"-5"_s << u"txtDeduct"_s;
+    QTest::newRow("no number") << u"0"_s << u"abc"_s << u"txtDeduct"_s;
+}
+
+void tst_BankScreens::badAdjustmentsAreExplained()
+{
+    QFETCH(QString, add);
+    QFETCH(QString, deduct);
+    QFETCH(QString, focus);
+    frmCashTr screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *save = get<QPushButton>(&screen, "cmdSaveAdjustment");
+    get<QLineEdit>(&screen, "txtAdd")->setText(add);
+    get<QLineEdit>(&screen, "txtDeduct")->setText(deduct);
+    QVERIFY(save->isEnabled());
+    save->click();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown.last().title, u"Amount?"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Enter a reasonable amount plz."_s);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Warning);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(CountRecords(db(), u"Cash"_s, {}), 0);
+    // Two amounts of 0 keep "Save" disabled.
+    get<QLineEdit>(&screen, "txtAdd")->setText(u"0"_s);
+    get<QLineEdit>(&screen, "txtDeduct")->setText(u"0"_s);
+    QVERIFY(!save->isEnabled());
 }
 
 QTEST_MAIN(tst_BankScreens)
