@@ -11,6 +11,9 @@
 #include "Upgrade.h"
 #include "db/Connection.h"
 #include "frmAdd.h"
+#include "frmBank.h"
+#include "frmCashTr.h"
+#include "frmCashTransaction.h"
 #include "frmChangePassword.h"
 #include "frmConsultant.h"
 #include "frmConsultants.h"
@@ -468,6 +471,12 @@ void MainWindow::open(const QString &screen)
         showScreen<frmPAccounts>(u"frmPAccounts"_s);
     } else if (screen == u"frmExp"_s) {
         showScreen<frmExp>(u"frmExp"_s);
+    } else if (screen == u"frmBank"_s) {
+        showScreen<frmBank>(u"frmBank"_s);
+    } else if (screen == u"frmCashTr"_s) {
+        showScreen<frmCashTr>(u"frmCashTr"_s);
+    } else if (screen == u"frmCashTransaction"_s) {
+        showScreen<frmCashTransaction>(u"frmCashTransaction"_s);
     } else if (screen == u"frmAdd"_s) {
         showScreen<frmAdd>(u"frmAdd"_s);
     } else if (screen == u"frmSubAcc"_s) {

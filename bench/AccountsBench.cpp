@@ -2,6 +2,7 @@
 #include "AccountsBench.h"
 
 #include "BenchRun.h"
+#include "CashBook.h"
 #include "SupplierLedger.h"
 #include "SupplierLedgerReport.h"
 
@@ -21,11 +22,38 @@ QList<qint64> busiestSuppliers(Database &db, int count)
     return suppliers;
 }
 
+// The cash book of the month before `today` and one head's movements in it: the list, and the
+// opening and closing balances that add up every movement before.
+void addCashBookRows(BenchRun &run, const QDate &today)
+{
+    Database &db = run.db();
+    const QDate to = today.addDays(-today.day());
+    const QDate from = to.addDays(1 - to.day());
+    const int runs = std::max(5, run.iterations() / 10);
+    run.add(u"Cash book of a month (list, opening and closing balance)"_s, runs, false, [&](int) {
+        const auto [sql, values] = accounts::CashBook::periodListQuery(from, to);
+        QSqlQuery rows = db.exec(sql, values);
+        readAll(rows);
+        accounts::CashBook book(db);
+        book.openingBalance(from);
+        book.closingBalance(to);
+    });
+    accounts::AccountCriteria criteria;
+    criteria.dates = std::pair {from, to};
+    criteria.head = u"Bank Deposit"_s;
+    run.add(u"Account-head list of a month"_s, runs, false, [&](int) {
+        const auto [sql, values] = accounts::CashBook::accountListQuery(db.dialect(), criteria);
+        QSqlQuery rows = db.exec(sql, values);
+        readAll(rows);
+    });
+}
+
 } // namespace
 
 void addAccountsRows(BenchRun &run, const QDate &today)
 {
     Database &db = run.db();
+    addCashBookRows(run, today);
     const QList<qint64> suppliers = busiestSuppliers(db, 3);
     if (suppliers.size() < 3)
         return;

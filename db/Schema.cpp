@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "AccountsSchema.h"
 #include "DataHelpers.h"
 #include "LaboratorySchema.h"
 #include "PharmacySchema.h"
@@ -183,6 +184,7 @@ void initDatabase(Database &db, const InitOptions &options)
     createPharmacyTables(db);
     createSupplierLedgerTables(db);
     createSearchObjects(db);
+    createBankAndCashTables(db);
     insertDeliveredRows(db, options);
     transaction.commit();
     // Outside the transaction: a view that cannot be made yet is left out on its own.

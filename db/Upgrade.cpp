@@ -1,5 +1,6 @@
 #include "Upgrade.h"
 
+#include "AccountsSchema.h"
 #include "Clock.h"
 #include "DataHelpers.h"
 #include "LaboratorySchema.h"
@@ -360,6 +361,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 10, createSupplierLedgerTables);
     if (stamp >= 1 && stamp < 11)
         ownStep(db, 11, createSearchObjects);
+    if (stamp >= 1 && stamp < 12)
+        ownStep(db, 12, createBankAndCashTables);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)

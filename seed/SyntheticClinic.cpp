@@ -3,6 +3,7 @@
 #include "BulkInsert.h"
 #include "DataHelpers.h"
 #include "DemoClinic.h"
+#include "SyntheticAccounts.h"
 #include "SyntheticPharmacy.h"
 #include "VisitNumbers.h"
 #include "db/Transaction.h"
@@ -189,6 +190,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
     PatientDetailsDraw details(20261215);
     SyntheticPharmacy pharmacy(db, {}, 20261214);
     pharmacy.writeCatalogue();
+    SyntheticAccounts accounts(db, 20261215);
     ScaleSummary summary;
     qint64 patientId = 0, visitSerial = 0, posting = 0, invoice = 0;
     const QDate firstDay = lastDay.addDays(-qint64(years * 365.25) + 1);
@@ -297,7 +299,10 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             table->flush();
             summary.rows += table->rows();
         }
+        if (day == firstDay)
+            accounts.writeStart(day);
         pharmacy.writeDay(day, dayPatients, posting);
+        accounts.writeDay(day);
         transaction.commit();
         ++summary.days;
     }
@@ -308,7 +313,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
         pharmacy.writeCounts();
         transaction.commit();
     }
-    summary.rows += pharmacy.rows();
+    summary.rows += pharmacy.rows() + accounts.rows();
     summary.sales = pharmacy.sales();
     if (db.dialect().isPostgres()) {
         // Keys were given explicitly: the identity columns continue after them.

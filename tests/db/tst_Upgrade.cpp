@@ -460,7 +460,7 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 48);
+    QCOMPARE(schema::tableNames(db).size(), 51);
     QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
     QVERIFY(columnsOf(u"LabTest"_s).contains(u"tmprndt"_s));
     QVERIFY(columnsOf(u"QTrackTestResult"_s).contains(u"trackr"_s));
@@ -470,13 +470,15 @@ void tst_Upgrade::aPharmacyDatabaseGetsTheSupplierLedger()
 {
     Database &db = m_test->db();
     schema::initDatabase(db, {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    // A database of stamp 9 has no cash book over the supplier ledger yet.
+    db.exec(u"DROP VIEW QAccSummary"_s);
     db.exec(u"DROP TABLE SuppAcc"_s);
     db.exec(u"DROP TABLE TempSupp"_s);
     db.exec(u"UPDATE TStack SET Valu2 = '9' WHERE SNO = 26"_s);
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 48);
+    QCOMPARE(schema::tableNames(db).size(), 51);
     db.exec(u"INSERT INTO SuppAcc (SNO, Dat, SID, Entry) VALUES (1, '2026-12-01', 5, 1)"_s);
     QCOMPARE(
         queryRows(db, u"SELECT EntSNO, RefNo, Loc FROM SuppAcc WHERE Ret = 0 AND Balance = 0"_s),

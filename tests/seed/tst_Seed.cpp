@@ -1,6 +1,7 @@
 // The demo clinic and the synthetic years, on the engine of this run: what they write is
 // whole, and the clinic goes on working after them.
 #include "AdminCommands.h"
+#include "BankLedger.h"
 #include "Billing.h"
 #include "DataHelpers.h"
 #include "DemoClinic.h"
@@ -129,6 +130,21 @@ void tst_Seed::syntheticDaysAreWholeAndTheClinicGoesOn()
         QCOMPARE(ledger.balance(supplier), check.final);
     }
 
+    // The clinic's own money: expenses, bank entries whose balances run right, the opening
+    // capital once, and a cash book that reads them all.
+    QVERIFY(count(u"SELECT COUNT(*) FROM Exp"_s) >= 3);
+    QVERIFY(count(u"SELECT COUNT(*) FROM BStat"_s) >= 3);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM Cash WHERE Code = 0"_s), 1);
+    accounts::BankLedger banks(db());
+    for (const qint64 bank : {1, 2}) {
+        Decimal running;
+        for (const accounts::BankEntry &entry : banks.entries(bank)) {
+            running = running + entry.deposit - entry.withdrawal;
+            QCOMPARE(entry.balance, running);
+        }
+    }
+    QVERIFY(count(u"SELECT COUNT(DISTINCT Typ) FROM QAccSummary"_s) >= 6);
+
     // A counter's next visit and lab order follow the seeded numbers.
     Registration registration(db(), u"WS1"_s);
     Billing billing(db(), u"WS1"_s);
@@ -198,8 +214,8 @@ void tst_Seed::aFillLetsTheWriteAheadLogBeEmptied()
     const QString file = m_test->url().path;
     const qint64 database = QFileInfo(file).size();
     const qint64 log = QFileInfo(file + u"-wal"_s).size();
-    QVERIFY2(log < database,
-        qPrintable(u"log %1 bytes for a database of %2"_s.arg(log).arg(database)));
+    QVERIFY2(
+        log < database, qPrintable(u"log %1 bytes for a database of %2"_s.arg(log).arg(database)));
 }
 
 void tst_Seed::thePharmacysCardsArePostedToTheirSuppliers()

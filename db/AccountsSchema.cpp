@@ -1,0 +1,128 @@
+#include "AccountsSchema.h"
+
+#include "SchemaTools.h"
+
+namespace vireo::schema {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The heads, written once: the view's rules and the head list both read them.
+const QString kOpeningCapital = u"Opening Capital"_s;
+const QString kCashAdjustment = u"Cash Adjustment"_s;
+const QString kDoctorFee = u"Doctor Fee"_s;
+const QString kOpdCharges = u"OPD Charges"_s;
+const QString kLabTests = u"Lab Tests"_s;
+const QString kXRay = u"X-Ray"_s;
+const QString kSpecialDiagnostics = u"Special Diagnostics"_s;
+const QString kGeneralCharges = u"General Charges"_s;
+const QString kMedicineSale = u"Medicine Sale"_s;
+const QString kMedicineReturn = u"Medicine Return"_s;
+const QString kOtherReceipts = u"Other Receipts"_s;
+const QString kExpenses = u"Expenses"_s;
+const QString kBankDeposit = u"Bank Deposit"_s;
+const QString kBankWithdrawal = u"Bank Withdrawal"_s;
+const QString kSupplierAccount = u"Supplier Account"_s;
+const QString kCashPurchase = u"Cash Purchase"_s;
+const QString kPurchaseReturn = u"Purchase Return"_s;
+
+QString quoted(const QString &text)
+{
+    return u'\'' + text + u'\'';
+}
+
+// One SELECT per source of money, each giving SNO, Typ, Dat, Details, AI and AO, none null.
+// Amounts that do not move cash (a purchase on credit, a return on debit) are left out.
+QString cashBookSelect()
+{
+    // Cash: the opening capital and adjustments, as typed.
+    const QString cash = u"SELECT SNO, CASE WHEN Code = 0 THEN "_s + quoted(kOpeningCapital) +
+        u" ELSE "_s + quoted(kCashAdjustment) +
+        u" END AS Typ, Dat, COALESCE(Details, '') AS Details, COALESCE(AmtIn, 0) AS AI, "
+        "COALESCE(AmtOut, 0) AS AO FROM Cash WHERE Dat IS NOT NULL"_s;
+    // Received amounts of the patient ledger: a return's negative amount is money paid out.
+    const QString received = u"SELECT SNO, CASE WHEN LOC = 4 AND ACTNo = 113 THEN "_s +
+        quoted(kDoctorFee) + u" WHEN LOC = 4 THEN "_s + quoted(kOpdCharges) +
+        u" WHEN LOC = 3 THEN "_s + quoted(kLabTests) + u" WHEN LOC = 7 AND ACTNo = 1 THEN "_s +
+        quoted(kXRay) + u" WHEN LOC = 7 THEN "_s + quoted(kSpecialDiagnostics) +
+        u" WHEN LOC = 17 THEN "_s + quoted(kGeneralCharges) + u" WHEN LOC = 11 THEN "_s +
+        quoted(kMedicineSale) + u" WHEN LOC = 12 THEN "_s + quoted(kMedicineReturn) + u" ELSE "_s +
+        quoted(kOtherReceipts) +
+        u" END AS Typ, Dat, COALESCE(Details, '') AS Details, "
+        "CASE WHEN AmtRec > 0 THEN AmtRec ELSE 0 END AS AI, "
+        "CASE WHEN AmtRec < 0 THEN -AmtRec ELSE 0 END AS AO "
+        "FROM PAccount WHERE Dat IS NOT NULL AND AmtRec <> 0"_s;
+    const QString expenses = u"SELECT SNO, "_s + quoted(kExpenses) +
+        u" AS Typ, Dat, COALESCE(HName, '') || ': ' || COALESCE(Details, '') AS Details, "
+        "0 AS AI, Amount AS AO FROM Exp WHERE Amount <> 0"_s;
+    // Money paid into a bank leaves the cash; money drawn comes into it.
+    const QString bank = u"SELECT BStat.NBR AS SNO, CASE WHEN COALESCE(BStat.Deposite, 0) <> 0 "
+                         "THEN "_s +
+        quoted(kBankDeposit) + u" ELSE "_s + quoted(kBankWithdrawal) +
+        u" END AS Typ, BStat.Dat, COALESCE(Bank.Name, '') || ': ' || COALESCE(BStat.Detail, '') "
+        "AS Details, COALESCE(BStat.Withdrawal, 0) AS AI, COALESCE(BStat.Deposite, 0) AS AO "
+        "FROM BStat LEFT OUTER JOIN Bank ON Bank.BSNO = BStat.BSNO "
+        "WHERE COALESCE(BStat.Deposite, 0) <> 0 OR COALESCE(BStat.Withdrawal, 0) <> 0"_s;
+    // Supplier vouchers: "Paid" leaves the cash, "Received" comes in. Cards post cash only
+    // when bought or returned on cash (Credit); on credit or debit no cash moves.
+    const QString suppliers = u"SELECT Entry AS SNO, CASE WHEN Loc = 1 THEN "_s +
+        quoted(kCashPurchase) + u" WHEN Loc = 2 THEN "_s + quoted(kPurchaseReturn) + u" ELSE "_s +
+        quoted(kSupplierAccount) +
+        u" END AS Typ, Dat, COALESCE(Details, '') AS Details, "
+        "CASE WHEN Loc = 2 THEN Credit WHEN Loc = 1 THEN 0 ELSE Debit END AS AI, "
+        "CASE WHEN Loc = 2 THEN 0 ELSE Credit END AS AO FROM SuppAcc "
+        "WHERE (Loc IN (1, 2) AND Credit <> 0) OR (Loc NOT IN (1, 2) AND "
+        "(Credit <> 0 OR Debit <> 0))"_s;
+    return QStringList {cash, received, expenses, bank, suppliers}.join(u" UNION ALL "_s);
+}
+
+} // namespace
+
+const QStringList &cashBookHeads()
+{
+    static const QStringList heads {kOpeningCapital, kCashAdjustment, kDoctorFee, kOpdCharges,
+        kLabTests, kXRay, kSpecialDiagnostics, kGeneralCharges, kMedicineSale, kMedicineReturn,
+        kOtherReceipts, kExpenses, kBankDeposit, kBankWithdrawal, kSupplierAccount, kCashPurchase,
+        kPurchaseReturn};
+    return heads;
+}
+
+void createCashBookView(Database &db, bool ignoreErrors)
+{
+    runStatements(db, {u"DROP VIEW IF EXISTS QAccSummary"_s}, true);
+    createViewChecked(
+        db, u"QAccSummary"_s, u"CREATE VIEW QAccSummary AS "_s + cashBookSelect(), ignoreErrors);
+}
+
+void createBankAndCashTables(Database &db, bool ignoreErrors)
+{
+    const Dialect &d = db.dialect();
+    runStatements(db,
+        {typed(d,
+             u"CREATE TABLE Bank (BSNO INTEGER PRIMARY KEY, Name ${TEXT}, AccNo ${TEXT}, "
+             "Contact ${TEXT})"_s),
+            typed(d,
+                u"CREATE TABLE BStat (NBR INTEGER PRIMARY KEY, BSNO INTEGER NOT NULL "
+                "REFERENCES Bank (BSNO), Dat ${DATE} NOT NULL, Detail ${TEXT}, "
+                "Deposite ${MONEY} NOT NULL DEFAULT 0, Withdrawal ${MONEY} NOT NULL DEFAULT 0, "
+                "Bal ${MONEY} NOT NULL DEFAULT 0, USR ${TEXT})"_s),
+            // A bank's entries in balance order; the cash book's sums by date.
+            u"CREATE INDEX ix_bstat_bank ON BStat (BSNO, NBR)"_s,
+            u"CREATE INDEX ix_bstat_cash ON BStat (Dat, Deposite, Withdrawal)"_s,
+            typed(d,
+                u"CREATE TABLE Cash (SNO INTEGER PRIMARY KEY, Code SMALLINT NOT NULL, "
+                "Details ${TEXT}, Dat ${DATE} NOT NULL, AmtIn ${MONEY} NOT NULL DEFAULT 0, "
+                "AmtOut ${MONEY} NOT NULL DEFAULT 0, USR ${TEXT})"_s),
+            // The opening capital is stored once.
+            u"CREATE UNIQUE INDEX uq_cash_opening ON Cash (Code) WHERE Code = 0"_s,
+            u"CREATE INDEX ix_cash_dat ON Cash (Dat, AmtIn, AmtOut)"_s,
+            // The other sources of the cash book, read by date with their amounts.
+            u"CREATE INDEX ix_paccount_cash ON PAccount (Dat, AmtRec)"_s,
+            u"CREATE INDEX ix_exp_cash ON Exp (Dat, Amount)"_s,
+            u"CREATE INDEX ix_suppacc_cash ON SuppAcc (Dat, Loc, Credit, Debit)"_s},
+        ignoreErrors);
+    createCashBookView(db, ignoreErrors);
+}
+
+} // namespace vireo::schema

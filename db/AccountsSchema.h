@@ -1,0 +1,20 @@
+#pragma once
+
+#include "db/Database.h"
+
+#include <QStringList>
+
+namespace vireo::schema {
+
+// Schema step 11: the bank ledger (banks and their entries with a running balance), the cash
+// book's own rows (opening capital and adjustments) and the cash book view QAccSummary.
+void createBankAndCashTables(Database &db, bool ignoreErrors = false);
+
+// The cash book view QAccSummary, dropped and made again over the tables as they are.
+void createCashBookView(Database &db, bool ignoreErrors = false);
+
+// Every account head (QAccSummary.Typ) the view can give, in the order the head list shows
+// them. The list is the view's own rules, so it needs no scan of the movements.
+const QStringList &cashBookHeads();
+
+} // namespace vireo::schema

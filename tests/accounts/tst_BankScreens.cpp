@@ -1,0 +1,447 @@
+// "Bank Ledger", "Cash Adjustment" and "Cash Transactions", driven offscreen through their
+// widgets.
+#include "BankLedger.h"
+#include "CashBook.h"
+#include "Clock.h"
+#include "DataHelpers.h"
+#include "ListFillers.h"
+#include "MessageRecorder.h"
+#include "Rights.h"
+#include "Schema.h"
+#include "TestDatabase.h"
+#include "Widgets.h"
+#include "frmBank.h"
+#include "frmCashTr.h"
+#include "frmCashTransaction.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vireo;
+using namespace vireo::accounts;
+using namespace vireo::test;
+using namespace Qt::StringLiterals;
+
+class tst_BankScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void banksEntriesAndACorrectedDeposit();
+    void entryInputIsChecked();
+    void statementListAndExport();
+    void openingCapitalAndAdjustments();
+    void cashBookOfAPeriod();
+    void choosingAnotherBankStartsANewEntry();
+    void aFailingStatementWhileChoosingABankIsShown();
+    void badAdjustmentsAreExplained_data();
+    void badAdjustmentsAreExplained();
+
+private:
+    template<typename T> static T *get(QWidget *screen, const char *name)
+    {
+        return requireChild<T>(screen, name);
+    }
+    static void click(QWidget *screen, const char *name)
+    {
+        get<QPushButton>(screen, name)->click();
+    }
+    static QString cell(QWidget *screen, const char *grid, int row, int column)
+    {
+        return get<QTableWidget>(screen, grid)->item(row, column)->text();
+    }
+    void addBank(frmBank &screen, const QString &name)
+    {
+        get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(0);
+        get<QLineEdit>(&screen, "txtName")->setText(name);
+        get<QLineEdit>(&screen, "txtAccNo")->setText(u"AC-"_s + name);
+        get<QLineEdit>(&screen, "txtContact")->setText(u"0300"_s);
+        click(&screen, "cmdSaveBank");
+        click(&screen, "cmdClearBank");
+    }
+    // Chooses a bank on the entry tab and saves an entry there.
+    void enter(frmBank &screen, int tab, int bankIndex, const QString &amount)
+    {
+        const QByteArray prefix = tab == 1 ? "Dep" : "Wd";
+        const auto name = [&](const char *part, const char *rest) {
+            return QByteArray(part) + prefix + rest;
+        };
+        get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(tab);
+        auto *bank = get<QComboBox>(&screen, name("cbo", "Bank").constData());
+        bank->setCurrentIndex(bankIndex);
+        emit bank->activated(bankIndex);
+        get<QPlainTextEdit>(&screen, name("txt", "Details").constData())->setPlainText(u"Cash"_s);
+        auto *box = get<QLineEdit>(&screen, name("txt", "Amount").constData());
+        box->clear();
+        QTest::keyClicks(box, amount);
+        click(&screen, name("cmd", "Save").constData());
+        click(&screen, name("cmd", "Clear").constData());
+    }
+    // Chooses a bank on an entry tab as a click in the drop-down does.
+    static void chooseBank(frmBank &screen, const char *list, int index)
+    {
+        auto *bank = get<QComboBox>(&screen, list);
+        bank->setCurrentIndex(index);
+        emit bank->activated(index);
+    }
+    Database &db() { return SharedConnection(); }
+    std::unique_ptr<TestDatabase> m_test;
+    std::unique_ptr<MessageRecorder> m_messages;
+};
+
+void tst_BankScreens::init()
+{
+    Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    qputenv("VIREO_COMPUTER_NAME", "front-desk");
+    m_test = std::make_unique<TestDatabase>();
+    schema::initDatabase(m_test->db(), {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    SharedConnection().open(m_test->url());
+    m_messages = std::make_unique<MessageRecorder>();
+    currentUser() = {};
+    currentUser().id = 0;
+    for (Flag flag : {Flag::Rvw, Flag::RSav, Flag::REDT, Flag::Rdlt, Flag::RRPt})
+        currentUser().rights.set(1, flag, true);
+}
+
+void tst_BankScreens::cleanup()
+{
+    m_messages.reset();
+    SharedConnection().close();
+    m_test.reset();
+    qunsetenv("VIREO_COMPUTER_NAME");
+    Clock::reset();
+}
+
+void tst_BankScreens::banksEntriesAndACorrectedDeposit()
+{
+    frmBank screen;
+    QCOMPARE(screen.windowTitle(), u"Bank Ledger"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblDate")->text(), u"Dec 14,2026"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtCode")->text(), u"1"_s);
+    addBank(screen, u"First"_s);
+    addBank(screen, u"Second"_s);
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(get<QTableWidget>(&screen, "grdBanks")->rowCount(), 2);
+    QCOMPARE(cell(&screen, "grdBanks", 1, 5), u"0.00"_s);
+
+    enter(screen, 1, 0, u"1000"_s);
+    enter(screen, 1, 0, u"5x00"_s); // digits only: 500
+    enter(screen, 2, 0, u"300"_s);
+    enter(screen, 1, 1, u"700"_s);
+    enter(screen, 2, 1, u"200"_s);
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1200"_s);
+    QCOMPARE(BankLedger(db()).currentBalance(2).toShortString(), u"500"_s);
+
+    // The first bank's first deposit corrected: every later balance follows.
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(1);
+    auto *bank = get<QComboBox>(&screen, "cboDepBank");
+    bank->setCurrentIndex(0);
+    emit bank->activated(0);
+    QCOMPARE(get<QLabel>(&screen, "lblDepBalance")->text(), u"1200.00"_s);
+    auto *deposits = get<QTableWidget>(&screen, "grdDepEntries");
+    QCOMPARE(deposits->rowCount(), 2);
+    emit deposits->cellDoubleClicked(0, 1);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepNo")->text(), u"1"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepAmount")->text(), u"1000"_s);
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"1100"_s);
+    click(&screen, "cmdDepSave");
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(CountRecords(db(), u"BStat"_s, {}), 5);
+    QCOMPARE(cell(&screen, "grdDepEntries", 0, 5), u"1100.00"_s);
+    QCOMPARE(cell(&screen, "grdDepEntries", 1, 5), u"1600.00"_s);
+    QCOMPARE(cell(&screen, "grdWdEntries", 0, 5), u"1300.00"_s);
+    QCOMPARE(cell(&screen, "grdDepEntries", 0, 2), u"14-12-26"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblDepBalance")->text(), u"1300.00"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblWdBalance")->text(), u"1300.00"_s);
+    QCOMPARE(cell(&screen, "grdBanks", 0, 5), u"1300.00"_s);
+
+    // A bank with entries stays; an entry is deleted after the question.
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(0);
+    emit get<QTableWidget>(&screen, "grdBanks")->cellDoubleClicked(0, 1);
+    click(&screen, "cmdDeleteBank");
+    QCOMPARE(m_messages->shown.last().title, u"Bank"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"Bank Can not be deleted. Some records are attached to the Bank."_s);
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(2);
+    auto *withdrawals = get<QTableWidget>(&screen, "grdWdEntries");
+    emit withdrawals->cellDoubleClicked(0, 1);
+    m_messages->answers = {Messages::Answer::Yes};
+    click(&screen, "cmdWdDelete");
+    QCOMPARE(m_messages->shown.last().text, u"Are you sure to delete the Entry?"_s);
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1600"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblWdBalance")->text(), u"1600.00"_s);
+}
+
+void tst_BankScreens::entryInputIsChecked()
+{
+    {
+        // No bank yet: the list is empty and nothing is saved.
+        frmBank screen;
+        get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(1);
+        get<QPlainTextEdit>(&screen, "txtDepDetails")->setPlainText(u"Cash"_s);
+        get<QLineEdit>(&screen, "txtDepAmount")->setText(u"10"_s);
+        click(&screen, "cmdDepSave");
+        QCOMPARE(m_messages->shown.last().title, u"Bank ?"_s);
+        QCOMPARE(
+            m_messages->shown.last().text, u"Bank does not exist. Enter the Bank Name, please"_s);
+    }
+    BankLedger(db()).saveBank({std::nullopt, u"First"_s, u"1"_s, u"1"_s});
+    frmBank screen;
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(0);
+    click(&screen, "cmdSaveBank");
+    QCOMPARE(m_messages->shown.last().title, u"Name"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Enter the Box please"_s);
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(1);
+    click(&screen, "cmdDepSave");
+    QCOMPARE(m_messages->shown.last().title, u"Details"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Fill the box Please"_s);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Critical);
+    get<QPlainTextEdit>(&screen, "txtDepDetails")->setPlainText(u"Cash"_s);
+    QTest::keyClicks(get<QLineEdit>(&screen, "txtDepAmount"), u"-abc"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepAmount")->text(), QString());
+    click(&screen, "cmdDepSave");
+    QCOMPARE(m_messages->shown.last().title, u"Null Value"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Enter the Amount, please"_s);
+    QCOMPARE(CountRecords(db(), u"BStat"_s, {}), 0);
+    QVERIFY(!get<QComboBox>(&screen, "cboDepBank")->isEditable());
+    QCOMPARE(get<QComboBox>(&screen, "cboDepBank")->currentData(ItemKeyRole).toLongLong(), 1);
+}
+
+void tst_BankScreens::statementListAndExport()
+{
+    BankLedger ledger(db());
+    ledger.saveBank({std::nullopt, u"First"_s, u"1"_s, u"1"_s});
+    ledger.saveEntry(
+        {EntryKind::Deposit, std::nullopt, u"1"_s, 1, QDate(2026, 12, 2), u"Fees"_s, u"2500"_s});
+    ledger.saveEntry({EntryKind::Withdrawal, std::nullopt, u"2"_s, 1, QDate(2026, 12, 3), u"Rent"_s,
+        u"1000.50"_s});
+    frmBank screen;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"statement.xlsx"_s);
+    QStringList opened;
+    screen.setExportHooks([&] { return path; }, [&](const QString &file) { opened << file; });
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(3);
+    auto *report = get<QTableWidget>(&screen, "grdReport");
+    QCOMPARE(report->rowCount(), 2);
+    QCOMPARE(cell(&screen, "grdReport", 1, 6), u"1499.50"_s);
+
+    get<QToolButton>(&screen, "cmdExport")->click();
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(opened, QStringList {path});
+    QVERIFY(!QFile::exists(path + u".part"_s));
+    const auto unzip = [&](const QString &member) {
+        QProcess process;
+        process.start(u"unzip"_s, {u"-p"_s, path, member});
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString strings = unzip(u"xl/sharedStrings.xml"_s);
+    const QString sheet = unzip(u"xl/worksheets/sheet1.xml"_s);
+    const QString styles = unzip(u"xl/styles.xml"_s);
+    for (const QString &text :
+        {u"SNO"_s, u"Dated"_s, u"Detail"_s, u"A2"_s, u"Balance"_s, u"Fees"_s, u"Rent"_s})
+        QVERIFY2(strings.contains(text), qPrintable(text));
+    QVERIFY(sheet.contains(u"<v>2500</v>"_s));
+    QVERIFY(sheet.contains(u"<v>1000.5</v>"_s));
+    QVERIFY(styles.contains(u"<b/>"_s));
+    QVERIFY(styles.contains(u"horizontal=\"right\""_s));
+    QVERIFY(styles.contains(u"horizontal=\"left\""_s));
+
+    // An empty list writes nothing.
+    QFile::remove(path);
+    opened.clear();
+    get<QRadioButton>(&screen, "optDeposite")->setChecked(true);
+    get<QDateEdit>(&screen, "dtpFrom")->setDate(QDate(2026, 12, 3));
+    click(&screen, "cmdList");
+    QCOMPARE(report->rowCount(), 0);
+    get<QToolButton>(&screen, "cmdExport")->click();
+    QCOMPARE(m_messages->shown.last().text, u"Zero records to export"_s);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(opened.isEmpty());
+}
+
+void tst_BankScreens::openingCapitalAndAdjustments()
+{
+    frmCashTr screen;
+    QCOMPARE(screen.windowTitle(), u"Cash Transactions"_s);
+    auto *saveAdjustment = get<QPushButton>(&screen, "cmdSaveAdjustment");
+    QVERIFY(!saveAdjustment->isEnabled());
+    get<QLineEdit>(&screen, "txtAdd")->setText(u"150"_s);
+    get<QLineEdit>(&screen, "txtDeduct")->setText(u"20.5"_s);
+    QVERIFY(saveAdjustment->isEnabled());
+    saveAdjustment->click();
+    QCOMPARE(get<QLineEdit>(&screen, "txtAdd")->text(), u"0"_s);
+    QVERIFY(!saveAdjustment->isEnabled());
+
+    auto *opening = get<QLineEdit>(&screen, "txtOpening");
+    opening->clear();
+    click(&screen, "cmdSaveOpening");
+    QCOMPARE(m_messages->shown.last().title, u"Amount?"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Enter a reasonable amount plz."_s);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Warning);
+    QTest::keyClicks(opening, u"25x000"_s);
+    click(&screen, "cmdSaveOpening");
+    QVERIFY(!opening->isEnabled());
+    QCOMPARE(get<QTableWidget>(&screen, "grdToday")->rowCount(), 2);
+    QCOMPARE(cell(&screen, "grdToday", 1, 3), u"Opening Capital"_s);
+    QCOMPARE(cell(&screen, "grdToday", 1, 4), u"25000"_s);
+    QCOMPARE(cell(&screen, "grdToday", 0, 5), u"20.5"_s);
+    QCOMPARE(cell(&screen, "grdToday", 0, 2), u"14-12-2026"_s);
+
+    // Another screen opened now finds the opening capital saved.
+    frmCashTr again;
+    QVERIFY(!get<QLineEdit>(&again, "txtOpening")->isEnabled());
+    QVERIFY(!get<QPushButton>(&again, "cmdSaveOpening")->isEnabled());
+    QCOMPARE(CashBook(db()).closingBalance(QDate(2026, 12, 14)).toShortString(), u"25129.5"_s);
+}
+
+void tst_BankScreens::cashBookOfAPeriod()
+{
+    CashBook book(db());
+    book.saveOpeningCapital(u"1000"_s, QDate(2026, 11, 20));
+    book.saveAdjustment(u"200"_s, u"0"_s, QDate(2026, 12, 2));
+    book.saveAdjustment(u"0"_s, u"50"_s, QDate(2026, 12, 10));
+    frmCashTransaction screen;
+    QCOMPARE(get<QDateEdit>(&screen, "dtpFrom")->date(), QDate(2026, 12, 1));
+    QCOMPARE(get<QDateEdit>(&screen, "dtpTo")->date(), QDate(2026, 12, 14));
+    click(&screen, "cmdShowList");
+    QCOMPARE(get<QTableWidget>(&screen, "grdCash")->rowCount(), 2);
+    QCOMPARE(get<QLabel>(&screen, "lblOpening")->text(), u"Opening Balance : 1000"_s);
+    QCOMPARE(get<QLabel>(&screen, "lblClosing")->text(), u"Closing Balance : 1150"_s);
+    QCOMPARE(cell(&screen, "grdCash", 0, 1), u"Cash Adjustment"_s);
+    QCOMPARE(cell(&screen, "grdCash", 0, 2), u"02-12-2026"_s);
+
+    get<QDateEdit>(&screen, "dtpTo")->setDate(QDate(2026, 11, 30));
+    click(&screen, "cmdShowList");
+    QCOMPARE(m_messages->shown.last().title, u"Date"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Second date must not be less than first date."_s);
+    QCOMPARE(get<QTableWidget>(&screen, "grdCash")->rowCount(), 2); // the list stays
+
+    // Reports: a head ticked, then both criteria unticked.
+    auto *head = get<QComboBox>(&screen, "cboHead");
+    QCOMPARE(head->currentText(), u"Opening Capital"_s);
+    get<QCheckBox>(&screen, "chkDate")->setChecked(false);
+    QVERIFY(!get<QDateEdit>(&screen, "dtpRepFrom")->isEnabled());
+    click(&screen, "cmdRepShowList");
+    QCOMPARE(get<QTableWidget>(&screen, "grdAccounts")->rowCount(), 1);
+    get<QCheckBox>(&screen, "chkHead")->setChecked(false);
+    QVERIFY(!head->isEnabled());
+    click(&screen, "cmdRepShowList");
+    QCOMPARE(get<QTableWidget>(&screen, "grdAccounts")->rowCount(), 3);
+    QCOMPARE(cell(&screen, "grdAccounts", 0, 1), u"Opening Capital"_s);
+    QVERIFY(get<QLabel>(&screen, "lblNote")->text().isEmpty());
+}
+
+void tst_BankScreens::choosingAnotherBankStartsANewEntry()
+{
+    frmBank screen;
+    addBank(screen, u"First"_s);
+    addBank(screen, u"Second"_s);
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(1);
+    chooseBank(screen, "cboDepBank", 0);
+    get<QPlainTextEdit>(&screen, "txtDepDetails")->setPlainText(u"Cash"_s);
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"1000"_s);
+    click(&screen, "cmdDepSave");
+    // Saved again at once, the same entry is corrected, as on the other entry screens.
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"1200"_s);
+    click(&screen, "cmdDepSave");
+    QCOMPARE(queryRows(db(), u"SELECT NBR, BSNO, Deposite FROM BStat ORDER BY NBR"_s).size(), 1);
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1200"_s);
+
+    // Without "Clear", another bank is chosen: the next save is a new entry of that bank.
+    chooseBank(screen, "cboDepBank", 1);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepNo")->text(), u"2"_s);
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"500"_s);
+    click(&screen, "cmdDepSave");
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1200"_s);
+    QCOMPARE(BankLedger(db()).currentBalance(2).toShortString(), u"500"_s);
+    QCOMPARE(CountRecords(db(), u"BStat"_s, u"BSNO = 2"_s), 1);
+
+    // An entry loaded by a double-click, then the other bank chosen: the loaded entry stays
+    // as it was.
+    chooseBank(screen, "cboDepBank", 0);
+    emit get<QTableWidget>(&screen, "grdDepEntries")->cellDoubleClicked(0, 1);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepAmount")->text(), u"1200"_s);
+    chooseBank(screen, "cboDepBank", 1);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepNo")->text(), u"3"_s);
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"300"_s);
+    click(&screen, "cmdDepSave");
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1200"_s);
+    QCOMPARE(BankLedger(db()).currentBalance(2).toShortString(), u"800"_s);
+    QCOMPARE(CountRecords(db(), u"BStat"_s, {}), 3);
+}
+
+void tst_BankScreens::aFailingStatementWhileChoosingABankIsShown()
+{
+    BankLedger(db()).saveBank({std::nullopt, u"First"_s, u"1"_s, u"1"_s});
+    frmBank screen;
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(1);
+    // A bank added elsewhere shows on this tab's list only; choosing it refills the other
+    // tab's list, and that read fails.
+    BankLedger(db()).saveBank({std::nullopt, u"Second"_s, u"2"_s, u"2"_s});
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(2);
+    QCOMPARE(get<QComboBox>(&screen, "cboWdBank")->count(), 2);
+    db().exec(u"DELETE FROM Bank WHERE BSNO = 2"_s);
+    db().exec(u"ALTER TABLE Bank RENAME TO BankGone"_s);
+    chooseBank(screen, "cboWdBank", 1);
+    QVERIFY(!m_messages->shown.isEmpty());
+    QCOMPARE(m_messages->shown.first().title, u"Error"_s);
+    QCOMPARE(m_messages->shown.first().icon, Messages::Icon::Critical);
+}
+
+void tst_BankScreens::badAdjustmentsAreExplained_data()
+{
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("deduct");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("letters after digits") << u"12abc"_s << u"0"_s << u"txtAdd"_s;
+    QTest::newRow("a negative amount") << u"150"_s << u"-5"_s << u"txtDeduct"_s;
+    QTest::newRow("no number") << u"0"_s << u"abc"_s << u"txtDeduct"_s;
+}
+
+void tst_BankScreens::badAdjustmentsAreExplained()
+{
+    QFETCH(QString, add);
+    QFETCH(QString, deduct);
+    QFETCH(QString, focus);
+    frmCashTr screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *save = get<QPushButton>(&screen, "cmdSaveAdjustment");
+    get<QLineEdit>(&screen, "txtAdd")->setText(add);
+    get<QLineEdit>(&screen, "txtDeduct")->setText(deduct);
+    QVERIFY(save->isEnabled());
+    save->click();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown.last().title, u"Amount?"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Enter a reasonable amount plz."_s);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Warning);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(CountRecords(db(), u"Cash"_s, {}), 0);
+    // Two amounts of 0 keep "Save" disabled.
+    get<QLineEdit>(&screen, "txtAdd")->setText(u"0"_s);
+    get<QLineEdit>(&screen, "txtDeduct")->setText(u"0"_s);
+    QVERIFY(!save->isEnabled());
+}
+
+QTEST_MAIN(tst_BankScreens)
+#include "tst_BankScreens.moc"
