@@ -226,7 +226,9 @@ void tst_PharmacyMasters::aLedgerThatCannotBeReadRefusesTheDelete()
 {
     PharmacyMasters pharmacy = masters();
     const qint64 supplier = pharmacy.saveSupplier({{}, u"City Traders"_s, u"Lahore"_s, {}, {}});
-    // A ledger table of another layout: the check fails, so the supplier stays.
+    // A ledger table of another layout: the check fails, so the supplier stays. The cash
+    // book's view reads the ledger, so it goes first.
+    db().exec(u"DROP VIEW QAccSummary"_s);
     db().exec(u"DROP TABLE SuppAcc"_s);
     m_test->createTable(u"CREATE TABLE SuppAcc (Entry INTEGER)"_s);
     QCOMPARE(pharmacy.supplierDeleteRefusal(supplier).value_or(QString()), SupplierInUseText);
