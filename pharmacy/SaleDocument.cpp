@@ -238,7 +238,7 @@ void SaleDocument::setPatient(qint64 pid, const QString &mrNumber)
 {
     m_pid = pid;
     m_mrNumber = mrNumber.trimmed();
-    if (!m_lines.isEmpty())
+    if (!m_lines.isEmpty() && m_loaded == 0)
         copyHeaderToScratch();
 }
 
@@ -462,21 +462,22 @@ std::optional<int> SaleDocument::commitLine(const TypedSaleLine &typed, std::opt
     SaleLine line = checkedLine(typed, changing);
     if (line.profit <= Decimal() && acceptLoss && !acceptLoss(line.profit))
         return std::nullopt;
-    Transaction transaction(m_db);
-    if (changing) {
-        line.key = m_lines.at(*changing).key;
-        if (line.key != 0)
+    // Only a fresh document is mirrored into the scratch rows. A stored one being changed is
+    // not: its rows, restored as a new document, would sell or take back its lines again.
+    if (m_loaded == 0) {
+        Transaction transaction(m_db);
+        line.key = changing ? m_lines.at(*changing).key : 0;
+        if (line.key != 0) {
             m_scratch.change(line.key, scratchValues(line));
-        else
+        } else {
+            // The first line of a fresh document starts this workstation's scratch rows afresh.
+            if (m_lines.isEmpty())
+                m_scratch.clear();
             line.key = m_scratch.add(scratchValues(line));
-    } else {
-        // The first line of a fresh document starts this workstation's scratch rows afresh.
-        if (m_lines.isEmpty() && m_loaded == 0)
-            m_scratch.clear();
-        line.key = m_scratch.add(scratchValues(line));
+        }
+        copyHeaderToScratch();
+        transaction.commit();
     }
-    copyHeaderToScratch();
-    transaction.commit();
     if (changing) {
         m_lines[*changing] = line;
         return changing;
@@ -627,6 +628,9 @@ bool SaleDocument::load(qint64 number)
         if (m_kind == SaleKind::Sale)
             m_received = moneyOrZero(header.value(7));
     }
+    // A loaded document starts this workstation afresh: no unsaved rows of another document
+    // are left to be restored beside it.
+    m_scratch.clear();
     QSqlQuery rows =
         m_db.exec(u"SELECT Code, Name, Batch, STP, Qty, Units, Pack, Stax, Disc, Cost, TP, Net, "
                   "Profit FROM %1 WHERE InvNo = ? ORDER BY SNO"_s.arg(lineTable()),
@@ -960,7 +964,8 @@ SavedSale SaleDocument::save()
         refuseShortage(shortage);
     }
     postToPatientLedger(saved.number);
-    m_scratch.clear();
+    if (m_loaded == 0)
+        m_scratch.clear();
     transaction.commit();
 
     saved.total = total();

@@ -19,9 +19,9 @@
 #include <optional>
 
 // A sale invoice or a sale return at the pharmacy counter: its patient, its lines while they
-// are typed (mirrored into the workstation's scratch rows so that an interrupted document can
-// be restored), its checks, totals and its save in one transaction with the stock recount and
-// the patient ledger posting. Rights of the Medicine section are checked here.
+// are typed (a fresh document's mirrored into the workstation's scratch rows so that it can be
+// restored when interrupted), its checks, totals and its save in one transaction with the stock
+// recount and the patient ledger posting. Rights of the Medicine section are checked here.
 namespace vireo::pharmacy {
 
 enum class SaleKind { Sale, Return };
@@ -205,7 +205,8 @@ public:
     bool isLoaded() const { return m_loaded != 0; }
     qint64 loadedNumber() const { return m_loaded; }
     QDate loadedDate() const { return m_loadedDate; }
-    // Loads a saved document for change; false when there is none.
+    // Loads a saved document for change; false when there is none. This workstation's scratch
+    // rows are emptied, and the changes are not mirrored there.
     bool load(qint64 number);
 
     // Saves the document in one transaction (number taken here for a fresh one).

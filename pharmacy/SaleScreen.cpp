@@ -853,6 +853,19 @@ void SaleScreen::showLoaded()
 
 void SaleScreen::loadNumber(qint64 number)
 {
+    // Loading empties this workstation's unsaved lines, as Clear does: the same question first.
+    if (!m_saved &&
+        !Messages::instance().confirm(
+            QString(), tr("The invoice is not saved. Do you want to refresh?"))) {
+        runCommand([this] {
+            ui->txtInvNo->setText(
+                QString::number(m_document->isLoaded() ? m_document->loadedNumber()
+                                                       : m_document->predictedNumber()));
+        });
+        ui->txtInvNo->setReadOnly(true);
+        ui->txtCode->setFocus();
+        return;
+    }
     clearDocument();
     ui->txtInvNo->setText(QString::number(number));
     bool found = false;

@@ -94,6 +94,7 @@ private slots:
     void editingAnInvoice();
     void anInvoiceChangedElsewhereIsNotOverwritten();
     void restoreUnsavedLines();
+    void restoreNeverTurnsAnEditIntoASecondSale();
     void loadInvForRetReadsTheInvoiceOnly();
     void returnLimits_data();
     void returnLimits();
@@ -698,6 +699,51 @@ void tst_SaleDocument::restoreUnsavedLines()
     QVERIFY(!elsewhere.restoreUnsaved());
     QCOMPARE(restored.save().number, 1);
     QVERIFY(!restored.restoreUnsaved());
+}
+
+void tst_SaleDocument::restoreNeverTurnsAnEditIntoASecondSale()
+{
+    buy(u"101"_s, u"B1"_s, 5);
+    buy(u"102"_s, u"C1"_s, 9);
+    SaleInvoice stored(db(), u"WS1"_s, 1);
+    stored.setPatient(2, u"26/12/0002"_s);
+    stored.commitLine(typed(u"102"_s, u"C1"_s, u"3"_s));
+    const qint64 number = stored.save().number;
+    {
+        SaleInvoice unsaved = sale();
+        unsaved.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s));
+    }
+    {
+        // Loading starts this workstation afresh, and an edit never becomes scratch rows: they
+        // would come back as a new invoice selling its lines again.
+        SaleInvoice edit = sale();
+        QVERIFY(edit.load(number));
+        QCOMPARE(CountRecords(db(), u"TempInv"_s, {}), 0);
+        edit.commitLine(typed(u"102"_s, u"C1"_s, u"2"_s), 0);
+        edit.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s));
+        edit.setPatient(1, u"26/12/0001"_s);
+        edit.removeLine(1);
+        QCOMPARE(CountRecords(db(), u"TempInv"_s, {}), 0);
+    }
+    SaleInvoice restored(db(), u"WS1"_s, 1);
+    QVERIFY(!restored.restoreUnsaved());
+    QCOMPARE(rowsOf(u"SELECT InvNo, Code, Qty FROM Invoice"_s),
+        QStringList({u"%1|102|3"_s.arg(number)}));
+
+    // A fresh invoice typed after an edit is restored alone, with its own patient.
+    {
+        SaleInvoice edit = sale();
+        QVERIFY(edit.load(number));
+        edit.commitLine(typed(u"102"_s, u"C1"_s, u"1"_s), 0);
+        edit.clear();
+        edit.setPatient(3, u"26/12/0003"_s);
+        edit.commitLine(typed(u"101"_s, u"B1"_s, u"0"_s, u"4"_s));
+    }
+    QVERIFY(restored.restoreUnsaved());
+    QVERIFY(!restored.isLoaded());
+    QCOMPARE(restored.patientId(), 3);
+    QCOMPARE(restored.lines().size(), 1);
+    QCOMPARE(restored.lines().at(0).code, u"101"_s);
 }
 
 void tst_SaleDocument::loadInvForRetReadsTheInvoiceOnly()

@@ -5,6 +5,7 @@
 #include "MessageRecorder.h"
 #include "PurchaseCard.h"
 #include "Rights.h"
+#include "SaleDocument.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 #include "Widgets.h"
@@ -35,6 +36,7 @@ private slots:
     void thePackQtyIsCheckedAgainstTheStock();
     void anUnsavedInvoiceAsksBeforeClearing();
     void costPanelsAreToggled();
+    void anEditLeavesNothingToRestore();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -67,6 +69,10 @@ private:
         return count;
     }
     void buy(const QString &code, const QString &batch, int qty);
+    // A saved invoice of one line, typed on another workstation.
+    static qint64 sell(qint64 pid, const QString &code, const QString &batch, const QString &qty);
+    // "Edit" by its key, the number, Enter.
+    static void loadWithEdit(QWidget *screen, qint64 number);
     // The rows of a query, amounts written the same on both engines ("229", "67.5").
     static QStringList rows(const QString &sql)
     {
@@ -365,6 +371,55 @@ void tst_frmInv::costPanelsAreToggled()
     QVERIFY(get<QLabel>(&screen, "sbUpper3")->isVisible());
     QTest::mouseClick(get<QLabel>(&screen, "sbUpper3"), Qt::LeftButton);
     QVERIFY(get<QLabel>(&screen, "sbUpper1")->isVisible());
+}
+
+qint64 tst_frmInv::sell(qint64 pid, const QString &code, const QString &batch, const QString &qty)
+{
+    pharmacy::SaleInvoice invoice(SharedConnection(), u"WS9"_s, 1);
+    invoice.setPatient(pid, {});
+    invoice.commitLine({code, batch, u"50"_s, qty, u"0"_s, u"0"_s});
+    return invoice.save().number;
+}
+
+void tst_frmInv::loadWithEdit(QWidget *screen, qint64 number)
+{
+    QTest::keyClick(get<QLineEdit>(screen, "txtCode"), Qt::Key_End);
+    QCOMPARE(focused(screen), u"txtInvNo"_s);
+    enter(screen, "txtInvNo", QString::number(number));
+}
+
+void tst_frmInv::anEditLeavesNothingToRestore()
+{
+    const qint64 number = sell(2, u"102"_s, u"B1"_s, u"3"_s);
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    enter(&screen, "txtPID", u"1"_s);
+    enter(&screen, "txtCode", u"103"_s);
+    enter(&screen, "txtPackQty", u"1"_s);
+    enter(&screen, "txtUnitQty", u"0"_s);
+    enter(&screen, "txtDisc", u"0"_s);
+    // Loading over unsaved lines asks first; No keeps them.
+    m_messages->answers = {Messages::Answer::No};
+    loadWithEdit(&screen, number);
+    QCOMPARE(m_messages->shown.last().text, u"The invoice is not saved. Do you want to refresh?"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtPName")->text(), u"Ahmed Raza"_s);
+    QCOMPARE(lineCount(&screen), 1);
+    m_messages->answers = {Messages::Answer::Yes};
+    loadWithEdit(&screen, number);
+    QCOMPARE(get<QLineEdit>(&screen, "txtPName")->text(), u"Bilal Khan"_s);
+    QCOMPARE(rows(u"SELECT COUNT(*) FROM TempInv"_s), QStringList({u"0"_s}));
+    // The edit is changed and left unsaved: nothing of it comes back as a new invoice.
+    emit get<QTableWidget>(&screen, "grdLines")->cellDoubleClicked(0, 1);
+    enter(&screen, "txtPackQty", u"2"_s);
+    enter(&screen, "txtDisc", u"0"_s);
+    frmInv other;
+    m_messages->shown.clear();
+    other.restoreUnsaved();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Record?"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Record does not exist"_s);
+    QCOMPARE(lineCount(&other), 0);
 }
 
 QTEST_MAIN(tst_frmInv)
