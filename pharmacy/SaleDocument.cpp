@@ -333,6 +333,14 @@ qint64 SaleDocument::availablePieces(const QString &code, const QString &batchNa
 
 qint64 SaleDocument::returnablePiecesOf(qint64 pid, const QString &code, const QString &batch)
 {
+    // A return being changed does not count its own stored lines.
+    return std::max<qint64>(
+        soldLessReturned(pid, code, batch, m_kind == SaleKind::Return ? m_loaded : -1), 0);
+}
+
+qint64 SaleDocument::soldLessReturned(
+    qint64 pid, const QString &code, const QString &batch, qint64 exceptReturn)
+{
     const auto found = item(code);
     const qint64 pack = found ? found->pack : 1;
     // Pieces are counted at today's pack, as the stock recount counts them.
@@ -346,12 +354,12 @@ qint64 SaleDocument::returnablePiecesOf(qint64 pid, const QString &code, const Q
         "InvR.PID = ? AND InvR.InvNo <> ?), (SELECT COALESCE(SUM(InvoiceR.Units), 0) FROM "
         "InvoiceR INNER JOIN InvR ON InvR.InvNo = InvoiceR.InvNo WHERE InvoiceR.Code = ? AND "
         "InvoiceR.Batch = ? AND InvR.PID = ? AND InvR.InvNo <> ?)"_s,
-        {code, batch, pid, code, batch, pid, code, batch, pid, m_loaded, code, batch, pid,
-            m_loaded});
+        {code, batch, pid, code, batch, pid, code, batch, pid, exceptReturn, code, batch, pid,
+            exceptReturn});
     sums.next();
     const qint64 sold = sums.value(0).toLongLong() * pack + sums.value(1).toLongLong();
     const qint64 returned = sums.value(2).toLongLong() * pack + sums.value(3).toLongLong();
-    return std::max<qint64>(sold - returned, 0);
+    return sold - returned;
 }
 
 qint64 SaleDocument::returnablePieces(const QString &code, const QString &batch)
@@ -915,6 +923,36 @@ void SaleDocument::checkReturnLimits()
     }
 }
 
+void SaleDocument::checkEditKeepsReturns()
+{
+    // Run with the lines and the header written again: what the patient the invoice was made
+    // for has bought of each batch it held must still cover what that patient returned.
+    QStringList checked;
+    for (const SaleLine &loaded : std::as_const(m_loadedLines)) {
+        const QString key = loaded.code.toUpper() + u'|' + loaded.batch.toUpper();
+        if (checked.contains(key))
+            continue;
+        checked << key;
+        const qint64 balance = soldLessReturned(m_loadedPid, loaded.code, loaded.batch, -1);
+        if (balance >= 0)
+            continue;
+        const auto found = item(loaded.code);
+        const qint64 pack = found ? found->pack : loaded.pack;
+        qint64 kept = 0;
+        if (m_pid == m_loadedPid)
+            for (const SaleLine &line : std::as_const(m_lines))
+                if (sameText(line.code, loaded.code) && sameText(line.batch, loaded.batch))
+                    kept += piecesOf(line.quantity, pack);
+        const QuantityPair least = pairOf(kept - balance, pack);
+        throw CommandRefused(ReturnQtyTitle,
+            tr("%1 (%2), batch %3: this patient has returned more than the invoice would then "
+               "sell. At least %4 packs and %5 units must stay on it. The invoice is not saved.")
+                .arg(loaded.name, loaded.code, loaded.batch)
+                .arg(least.qty)
+                .arg(least.units));
+    }
+}
+
 SavedSale SaleDocument::save()
 {
     requireSave();
@@ -958,6 +996,8 @@ SavedSale SaleDocument::save()
         updateHeader();
     }
     writeLines(saved.number);
+    if (m_kind == SaleKind::Sale && m_loaded != 0)
+        checkEditKeepsReturns();
     try {
         ledger.recountForSave(touched);
     } catch (const StockShortage &shortage) {

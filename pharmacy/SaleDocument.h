@@ -232,6 +232,11 @@ private:
     QList<StockKey> touchedKeys() const;
     qint64 ownLoadedPieces(const QString &code, const QString &batch) const;
     qint64 returnablePiecesOf(qint64 pid, const QString &code, const QString &batch);
+    // Pieces of the batch sold to the patient less those returned (may be below 0), at today's
+    // pack; the return `exceptReturn` is left out.
+    qint64 soldLessReturned(
+        qint64 pid, const QString &code, const QString &batch, qint64 exceptReturn);
+    void checkEditKeepsReturns();
     void checkReturnLimits();
     void refuseShortage(const StockShortage &shortage);
     void refuseChangedElsewhere();

@@ -95,6 +95,8 @@ private slots:
     void anInvoiceChangedElsewhereIsNotOverwritten();
     void restoreUnsavedLines();
     void restoreNeverTurnsAnEditIntoASecondSale();
+    void editingASaleKeepsWhatWasReturned_data();
+    void editingASaleKeepsWhatWasReturned();
     void loadInvForRetReadsTheInvoiceOnly();
     void returnLimits_data();
     void returnLimits();
@@ -744,6 +746,73 @@ void tst_SaleDocument::restoreNeverTurnsAnEditIntoASecondSale()
     QCOMPARE(restored.patientId(), 3);
     QCOMPARE(restored.lines().size(), 1);
     QCOMPARE(restored.lines().at(0).code, u"101"_s);
+}
+
+void tst_SaleDocument::editingASaleKeepsWhatWasReturned_data()
+{
+    QTest::addColumn<QString>("change"); // lower:index:packs:units, remove:index, patient:PID
+    QTest::addColumn<bool>("otherSale"); // patient 1 bought 1 more pack of B1 on another invoice
+    QTest::addColumn<QString>("refusal"); // empty when saved
+    const QString kept = u"Panadol (101), batch B1: this patient has returned more than the "
+                         "invoice would then sell. At least %1 packs and %2 units must stay on "
+                         "it. The invoice is not saved."_s;
+    QTest::newRow("lowered below what was returned")
+        << u"lower:0:0:5"_s << false << kept.arg(1).arg(0);
+    QTest::newRow("lowered to what was returned") << u"lower:0:1:0"_s << false << QString();
+    QTest::newRow("the returned line removed") << u"remove:0"_s << false << kept.arg(1).arg(0);
+    QTest::newRow("a line never returned removed") << u"remove:1"_s << false << QString();
+    QTest::newRow("another patient") << u"patient:3"_s << false << kept.arg(1).arg(0);
+    QTest::newRow("another patient, the return covered by another sale")
+        << u"patient:3"_s << true << QString();
+}
+
+void tst_SaleDocument::editingASaleKeepsWhatWasReturned()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, otherSale);
+    QFETCH(QString, refusal);
+    buy(u"101"_s, u"B1"_s, 9);
+    buy(u"102"_s, u"C1"_s, 5);
+    SaleInvoice invoice = sale();
+    invoice.commitLine(typed(u"101"_s, u"B1"_s, u"2"_s));
+    invoice.commitLine(typed(u"102"_s, u"C1"_s, u"1"_s));
+    const qint64 number = invoice.save().number;
+    if (otherSale) {
+        SaleInvoice other = sale();
+        other.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s));
+        other.save();
+    }
+    // One pack of B1 comes back.
+    SaleReturn back(db(), u"WS1"_s, 1);
+    QVERIFY(back.loadInvForRet(number));
+    back.removeLine(1);
+    back.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s), 0);
+    back.save();
+
+    SaleInvoice edit = sale();
+    QVERIFY(edit.load(number));
+    const QStringList step = change.split(u':');
+    if (step.at(0) == u"lower"_s)
+        edit.commitLine(typed(u"101"_s, u"B1"_s, step.at(2), step.at(3)), step.at(1).toInt());
+    else if (step.at(0) == u"remove"_s)
+        edit.removeLine(step.at(1).toInt());
+    else
+        edit.setPatient(step.at(1).toLongLong(), u"26/12/0003"_s);
+    const auto everything = [&] {
+        return rowsOf(u"SELECT * FROM Invoice ORDER BY InvNo, SNO"_s) +
+            rowsOf(u"SELECT InvNo, PID, PRNo, Total, Net FROM InvM ORDER BY InvNo"_s) +
+            rowsOf(u"SELECT LOC, RefNo, PRNo, AmountIn FROM PAccount ORDER BY LOC, RefNo"_s) +
+            stock(u"101"_s, u"B1"_s) + stock(u"102"_s, u"C1"_s);
+    };
+    const QStringList before = everything();
+    const Refused refused = refusalOf([&] { edit.save(); });
+    QCOMPARE(refused.text, refusal);
+    if (refusal.isEmpty()) {
+        QCOMPARE(StockLedger(db()).refreshAll(), 0);
+        return;
+    }
+    QCOMPARE(refused.title, u"Return Qty"_s);
+    QCOMPARE(everything(), before);
 }
 
 void tst_SaleDocument::loadInvForRetReadsTheInvoiceOnly()
