@@ -154,6 +154,7 @@ void SaleDocument::clear()
 {
     m_lines.clear();
     m_loadedLines.clear();
+    m_loadedHeader.clear();
     m_loaded = 0;
     m_pid = -1;
     m_loadedPid = -1;
@@ -661,6 +662,7 @@ bool SaleDocument::load(qint64 number)
     }
     m_loaded = number;
     m_loadedLines = m_lines;
+    m_loadedHeader = storedHeader(number);
     return true;
 }
 
@@ -749,6 +751,28 @@ QString SaleDocument::stockSignature(const QList<SaleLine> &lines) const
     return parts.join(u';');
 }
 
+QString SaleDocument::storedHeader(qint64 number)
+{
+    // The header's values a save writes, as stored: a change made elsewhere to any of them is
+    // seen by the next save of the document as loaded here.
+    QSqlQuery header = m_db.exec(
+        u"SELECT PID, PRNo, DiscType, Disc, DiscAmount, Net, RefNO%1 FROM %2 WHERE "
+        "InvNo = ?"_s.arg(
+            m_kind == SaleKind::Sale ? u", Rec, Returned, Total"_s : QString(), headerTable()),
+        {number});
+    if (!header.next())
+        return {};
+    QStringList values {header.value(0).toString(), header.value(1).toString(),
+        QString::number(header.value(2).toInt())};
+    for (int column : {3, 4, 5})
+        values << moneyOrZero(header.value(column)).toString(4);
+    values << header.value(6).toString();
+    if (m_kind == SaleKind::Sale)
+        for (int column : {7, 8, 9})
+            values << moneyOrZero(header.value(column)).toString(4);
+    return values.join(u'|');
+}
+
 void SaleDocument::refuseChangedElsewhere()
 {
     // The document is changed only as it was loaded: another workstation's save in between
@@ -782,7 +806,8 @@ void SaleDocument::refuseChangedElsewhere()
             stored << line;
         }
     }
-    if (storedPid != m_loadedPid || stockSignature(stored) != stockSignature(m_loadedLines)) {
+    if (storedPid != m_loadedPid || stockSignature(stored) != stockSignature(m_loadedLines) ||
+        storedHeader(m_loaded) != m_loadedHeader) {
         const QString what = m_kind == SaleKind::Sale ? tr("Invoice") : tr("Return");
         throw CommandRefused(tr("Changed"),
             tr("%1 %2 was saved again on %3 after it was loaded here. Nothing was saved; load "
@@ -1006,6 +1031,7 @@ SavedSale SaleDocument::save()
     postToPatientLedger(saved.number);
     if (m_loaded == 0)
         m_scratch.clear();
+    const QString header = storedHeader(saved.number);
     transaction.commit();
 
     saved.total = total();
@@ -1016,6 +1042,7 @@ SavedSale SaleDocument::save()
     m_loaded = saved.number;
     m_loadedPid = m_pid;
     m_loadedDiscount = m_discount;
+    m_loadedHeader = header;
     for (SaleLine &line : m_lines)
         line.key = 0;
     m_loadedLines = m_lines;

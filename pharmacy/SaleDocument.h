@@ -240,6 +240,7 @@ private:
     void checkReturnLimits();
     void refuseShortage(const StockShortage &shortage);
     void refuseChangedElsewhere();
+    QString storedHeader(qint64 number);
     qint64 insertHeader();
     void updateHeader();
     void writeLines(qint64 number);
@@ -267,6 +268,8 @@ protected:
     // Lines of a loaded document as stored: their batches are recounted on save, and an
     // edited invoice may take its own pieces again.
     QList<SaleLine> m_loadedLines;
+    // The stored header of a loaded document, as loaded (or as this workstation saved it).
+    QString m_loadedHeader;
 };
 
 class SaleInvoice : public SaleDocument

@@ -97,6 +97,8 @@ private slots:
     void restoreNeverTurnsAnEditIntoASecondSale();
     void editingASaleKeepsWhatWasReturned_data();
     void editingASaleKeepsWhatWasReturned();
+    void headerChangedElsewhereIsNotOverwritten_data();
+    void headerChangedElsewhereIsNotOverwritten();
     void loadInvForRetReadsTheInvoiceOnly();
     void returnLimits_data();
     void returnLimits();
@@ -813,6 +815,53 @@ void tst_SaleDocument::editingASaleKeepsWhatWasReturned()
     }
     QCOMPARE(refused.title, u"Return Qty"_s);
     QCOMPARE(everything(), before);
+}
+
+void tst_SaleDocument::headerChangedElsewhereIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("there"); // what the other desk changes before this one saves
+    QTest::addColumn<QString>("stored"); // Rec|DiscType|Disc|RefNO at the end
+    QTest::newRow("Received") << u"received"_s << u"500|1|0|..."_s;
+    QTest::newRow("discount") << u"discount"_s << u"0|2|10|..."_s;
+    QTest::newRow("remarks") << u"remarks"_s << u"0|1|0|Ward 3"_s;
+    QTest::newRow("nothing: saved here twice") << QString() << u"0|1|0|second"_s;
+}
+
+void tst_SaleDocument::headerChangedElsewhereIsNotOverwritten()
+{
+    QFETCH(QString, there);
+    QFETCH(QString, stored);
+    buy(u"102"_s, u"C1"_s, 9);
+    SaleInvoice first = sale();
+    first.commitLine(typed(u"102"_s, u"C1"_s, u"1"_s));
+    const qint64 number = first.save().number;
+    SaleInvoice here = sale();
+    SaleInvoice elsewhere(db(), u"WS2"_s, 1);
+    QVERIFY(here.load(number));
+    QVERIFY(elsewhere.load(number));
+    if (there == u"received"_s)
+        elsewhere.setReceived(Decimal::fromInt(500));
+    else if (there == u"discount"_s)
+        elsewhere.setDiscount(DiscountKind::Percent, Decimal::fromInt(10));
+    else if (there == u"remarks"_s)
+        elsewhere.setRemarks(u"Ward 3"_s);
+    if (!there.isEmpty())
+        elsewhere.save();
+    here.setRemarks(u"first"_s);
+    const Refused refused = refusalOf([&] {
+        here.save();
+        here.setRemarks(u"second"_s);
+        here.save();
+    });
+    if (there.isEmpty()) {
+        QCOMPARE(refused.text, QString());
+    } else {
+        QCOMPARE(refused.title, u"Changed"_s);
+        QCOMPARE(refused.text,
+            u"Invoice 1 was saved again on WS2 after it was loaded here. Nothing was saved; load "
+            "it again to change it."_s);
+    }
+    QCOMPARE(rowsOf(u"SELECT Rec, DiscType, Disc, RefNO FROM InvM"_s), QStringList({stored}));
 }
 
 void tst_SaleDocument::loadInvForRetReadsTheInvoiceOnly()
