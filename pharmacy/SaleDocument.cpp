@@ -183,6 +183,9 @@ void SaleDocument::dropUnsaved()
 QList<SalePatient> SaleDocument::searchPatients(const QString &text)
 {
     const QString typed = text.trimmed();
+    // Nothing typed searches nothing: every patient would match.
+    if (typed.isEmpty())
+        return {};
     bool isNumber = false;
     const qint64 pid = typed.toLongLong(&isNumber);
     // One row per patient, from the patient's latest visit.
@@ -267,12 +270,18 @@ std::optional<SaleItem> SaleDocument::item(const QString &code)
 
 QList<SaleItem> SaleDocument::sameGroup(const QString &code)
 {
-    QSqlQuery rows = m_db.exec(kItemColumns +
-            u"WHERE ISNA = 0 AND GID = (SELECT GID FROM Stock WHERE Code = ?) ORDER BY Name"_s,
+    QSqlQuery rows = m_db.exec(u"SELECT Code, Name, Retail, Cost, TP, Stax, Disc, Pack, Qty, "
+                               "Units, GID, STP, Batch, Location FROM Stock WHERE ISNA = 0 AND "
+                               "GID = (SELECT GID FROM Stock WHERE Code = ?) ORDER BY Name"_s,
         {code.trimmed()});
     QList<SaleItem> items;
-    while (rows.next())
-        items << itemOf(rows);
+    while (rows.next()) {
+        SaleItem item = itemOf(rows);
+        item.shelfPrice = moneyOrZero(rows.value(11));
+        item.batch = rows.value(12).toString();
+        item.location = rows.value(13).toString();
+        items << item;
+    }
     return items;
 }
 
@@ -323,6 +332,15 @@ qint64 SaleDocument::ownLoadedPieces(const QString &code, const QString &batch) 
         if (sameText(line.code, code) && sameText(line.batch, batch))
             pieces += line.pieces();
     return pieces;
+}
+
+qint64 SaleDocument::availableItemPieces(const SaleItem &stocked) const
+{
+    qint64 own = 0;
+    for (const SaleLine &line : m_loadedLines)
+        if (sameText(line.code, stocked.code))
+            own += line.pieces();
+    return std::max<qint64>(stocked.pieces(), 0) + own;
 }
 
 qint64 SaleDocument::availablePieces(const QString &code, const QString &batchName)
@@ -543,7 +561,8 @@ Decimal SaleDocument::netAmount() const
     const Exact given = m_discountKind == DiscountKind::Percent
         ? Exact(whole) * Exact(m_discount) / Exact(100)
         : Exact(m_discount);
-    return Decimal::fromInt((Exact(whole) - given).rounded().roundedToWhole());
+    // Rounded once, to whole money: (value / 10000) to four places is value to none.
+    return Decimal::fromUnits(((Exact(whole) - given) / Exact(10000)).rounded().units() * 10000);
 }
 
 Decimal SaleDocument::profitSum() const
@@ -703,9 +722,13 @@ bool SaleReturn::loadInvForRet(qint64 invoice)
             line.name = rows.value(1).toString();
             line.batch = rows.value(2).toString();
             line.retail = moneyOrZero(rows.value(3));
-            line.quantity = {rows.value(4).toLongLong(), rows.value(5).toLongLong()};
             line.pack =
                 rows.value(6).isNull() ? packOrOne(rows.value(11)) : packOrOne(rows.value(6));
+            // Counted at today's pack, as the stock counts the sale: loose units that reach it
+            // become packs.
+            line.quantity = pairOf(
+                piecesOf({rows.value(4).toLongLong(), rows.value(5).toLongLong()}, line.pack),
+                line.pack);
             line.salesTax = moneyOrZero(rows.value(7));
             line.discount = moneyOrZero(rows.value(8));
             line.cost = moneyOrZero(rows.value(9));

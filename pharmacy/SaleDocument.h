@@ -81,6 +81,10 @@ struct SaleItem
     qint64 pack = 1;
     QuantityPair onHand;
     qint64 group = 0;
+    // Read by the list of the item's group only.
+    Decimal shelfPrice;
+    QString batch;
+    QString location;
     qint64 pieces() const { return piecesOf(onHand, pack); }
 };
 
@@ -163,6 +167,8 @@ public:
     // Pieces of the batch a sale line may take: what is in stock plus what a loaded invoice
     // holds of it.
     qint64 availablePieces(const QString &code, const QString &batch);
+    // Pieces of the item a sale line may take: in stock plus what a loaded invoice holds of it.
+    qint64 availableItemPieces(const SaleItem &stocked) const;
     // Pieces of the batch a return line may take back from the patient: sold to the patient
     // less returned by the patient, the loaded return's own lines aside.
     qint64 returnablePieces(const QString &code, const QString &batch);

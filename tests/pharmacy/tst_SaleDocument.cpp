@@ -100,6 +100,7 @@ private slots:
     void headerChangedElsewhereIsNotOverwritten_data();
     void headerChangedElsewhereIsNotOverwritten();
     void loadInvForRetReadsTheInvoiceOnly();
+    void loadInvForRetCountsAtTodaysPack();
     void returnLimits_data();
     void returnLimits();
     void aReturnPostsNegativeAmounts();
@@ -257,6 +258,8 @@ void tst_SaleDocument::documentMoney_data()
         << u"100"_s << 2 << u"12.5"_s << u""_s << u"100|12|88|0|0"_s << u"100|12|88|88"_s;
     QTest::newRow("the whole total as discount")
         << u"250"_s << 1 << u"250"_s << u""_s << u"250|250|0|0|0"_s << u"250|250|0|0"_s;
+    QTest::newRow("0.499951 left is rounded once, to 0")
+        << u"1"_s << 2 << u"50.0049"_s << u""_s << u"1|1|0|0|0"_s << u"1|1|0|0"_s;
 }
 
 void tst_SaleDocument::documentMoney()
@@ -862,6 +865,26 @@ void tst_SaleDocument::headerChangedElsewhereIsNotOverwritten()
             "it again to change it."_s);
     }
     QCOMPARE(rowsOf(u"SELECT Rec, DiscType, Disc, RefNO FROM InvM"_s), QStringList({stored}));
+}
+
+void tst_SaleDocument::loadInvForRetCountsAtTodaysPack()
+{
+    // Sold as 1 pack and 5 units of 10; the pack is now 4, so the 9 pieces the stock counts
+    // for the line are 2 packs and 1 unit.
+    buy(u"101"_s, u"B1"_s, 5);
+    SaleInvoice invoice = sale();
+    invoice.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s, u"5"_s));
+    const qint64 number = invoice.save().number;
+    db().exec(u"UPDATE Stock SET Pack = 4 WHERE Code = '101'"_s);
+    SaleReturn back(db(), u"WS1"_s, 1);
+    QVERIFY(back.loadInvForRet(number));
+    QCOMPARE(back.lines().at(0).quantity.qty, 2);
+    QCOMPARE(back.lines().at(0).quantity.units, 1);
+    QCOMPARE(back.lines().at(0).net.toShortString(), u"112.5"_s);
+    QCOMPARE(
+        rowsOf(u"SELECT Pack, Qty, Units, Net FROM TempInvR"_s), QStringList({u"4|2|1|112.5"_s}));
+    QVERIFY(back.save().number > 0);
+    QCOMPARE(rowsOf(u"SELECT Qty, Units FROM InvoiceR"_s), QStringList({u"2|1"_s}));
 }
 
 void tst_SaleDocument::loadInvForRetReadsTheInvoiceOnly()

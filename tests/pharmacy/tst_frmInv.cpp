@@ -12,6 +12,7 @@
 #include "frmInv.h"
 #include "frmInvR.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,11 @@ private slots:
     void anUnsavedInvoiceAsksBeforeClearing();
     void costPanelsAreToggled();
     void anEditLeavesNothingToRestore();
+    void anEditedLineOfAnEmptiedBatchIsTakenBackUnchanged();
+    void aBatchShortAtCommitGoesBackToPackQty();
+    void theSameGroupListAndTheTitle();
+    void anEmptyPatientSearchesNothing();
+    void leavingTheReturnBatchFillsRetail();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -252,9 +258,8 @@ void tst_frmInv::aSaleIsTypedAsAClerkWould()
         QStringList({u"101|P1|3|5"_s, u"102|B1|18|0"_s, u"103|A1|2|2"_s}));
     QCOMPARE(rows(u"SELECT LOC, RefNo, PRNo, AmountIn FROM PAccount"_s),
         QStringList({u"11|1|26/12/0001|229"_s}));
-    // Saving again says so.
-    get<QPushButton>(&screen, "cmdSave")->setEnabled(true);
-    QTest::keyClick(get<QPushButton>(&screen, "cmdSave"), Qt::Key_F5);
+    // Saving again says so, with the buttons as the save left them.
+    QTest::keyClick(get<QPushButton>(&screen, "cmdPrint"), Qt::Key_F5);
     QCOMPARE(m_messages->shown.last().title, u"Already Saved"_s);
     QCOMPARE(m_messages->shown.last().text, u"Invoice is already saved."_s);
 }
@@ -420,6 +425,122 @@ void tst_frmInv::anEditLeavesNothingToRestore()
     QCOMPARE(m_messages->shown[0].title, u"Record?"_s);
     QCOMPARE(m_messages->shown[0].text, u"Record does not exist"_s);
     QCOMPARE(lineCount(&other), 0);
+}
+
+void tst_frmInv::anEditedLineOfAnEmptiedBatchIsTakenBackUnchanged()
+{
+    // Invoice 1 took the whole of batch P1.
+    const qint64 number = sell(2, u"101"_s, u"P1"_s, u"5"_s);
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    loadWithEdit(&screen, number);
+    QCOMPARE(lineCount(&screen), 1);
+    emit get<QTableWidget>(&screen, "grdLines")->cellDoubleClicked(0, 1);
+    QCOMPARE(get<QLineEdit>(&screen, "txtBatch")->text(), u"P1"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtPackQty")->text(), u"5"_s);
+    QCOMPARE(focused(&screen), u"txtPackQty"_s);
+    m_messages->shown.clear();
+    QTest::keyClick(get<QLineEdit>(&screen, "txtPackQty"), Qt::Key_Return);
+    QCOMPARE(focused(&screen), u"txtUnitQty"_s);
+    QTest::keyClick(get<QLineEdit>(&screen, "txtUnitQty"), Qt::Key_Return);
+    QCOMPARE(focused(&screen), u"txtDisc"_s);
+    QTest::keyClick(get<QLineEdit>(&screen, "txtDisc"), Qt::Key_Return);
+    QCOMPARE(m_messages->shown.size(), 0);
+    QCOMPARE(lineCount(&screen), 1);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"Saved"_s);
+    QCOMPARE(rows(u"SELECT InvNo, Code, Batch, Qty, Units FROM Invoice"_s),
+        QStringList({u"1|101|P1|5|0"_s}));
+    QCOMPARE(
+        rows(u"SELECT Qty, Units FROM BatchExpiry WHERE Code = '101'"_s), QStringList({u"0|0"_s}));
+}
+
+void tst_frmInv::aBatchShortAtCommitGoesBackToPackQty()
+{
+    buy(u"101"_s, u"P2"_s, 1);
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    enter(&screen, "txtPID", u"2"_s);
+    enter(&screen, "txtCode", u"101"_s);
+    // The batch is typed over, not confirmed: the item's 60 pieces are what Pack Qty sees.
+    type(&screen, "txtBatch", u"P2"_s);
+    enter(&screen, "txtPackQty", u"2"_s);
+    enter(&screen, "txtUnitQty", u"0"_s);
+    enter(&screen, "txtDisc", u"0"_s);
+    QCOMPARE(m_messages->shown.last().title, u"Less Qty"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"The given Batch of item has Qty : 1 and Units : 0. Please re-verify and try again."_s);
+    QCOMPARE(focused(&screen), u"txtPackQty"_s);
+    QCOMPARE(lineCount(&screen), 0);
+}
+
+void tst_frmInv::theSameGroupListAndTheTitle()
+{
+    SharedConnection().exec(
+        u"UPDATE Stock SET GID = 4, Location = 'Shelf 2', STP = 52, Batch = 'A1' WHERE Code IN "
+        "('103', '104')"_s);
+    for (const bool sale : {true, false}) {
+        std::unique_ptr<QWidget> screen =
+            sale ? std::unique_ptr<QWidget>(new frmInv) : std::unique_ptr<QWidget>(new frmInvR);
+        QCOMPARE(get<QLabel>(screen.get(), "lblTitle")->text(), u"Pharmacy"_s);
+    }
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    enter(&screen, "txtCode", u"arin"_s);
+    auto *items = get<QTableWidget>(&screen, "grdItems");
+    items->setFocus();
+    items->setCurrentCell(0, 0);
+    QTest::keyClick(items, Qt::Key_F7);
+    QStringList captions;
+    for (int c = 0; c < items->columnCount(); ++c)
+        captions << items->horizontalHeaderItem(c)->text();
+    QCOMPARE(captions,
+        QStringList({u"Code"_s, u"Name"_s, u"Retail"_s, u"Cost"_s, u"Stax"_s, u"Qty"_s, u"STP"_s,
+            u"Batch"_s, u"Pack"_s, u"Location"_s}));
+    QCOMPARE(items->rowCount(), 2);
+    QStringList first;
+    for (int c = 0; c < items->columnCount(); ++c)
+        first << items->item(0, c)->text();
+    QCOMPARE(first,
+        QStringList({u"103"_s, u"Arinac"_s, u"50.00"_s, u"40.00"_s, u"0.00"_s, u"4"_s, u"52.00"_s,
+            u"A1"_s, u"3"_s, u"Shelf 2"_s}));
+    // Typing in the box lists by name again, with its own columns.
+    type(&screen, "txtSearch", u"Pan"_s);
+    QCOMPARE(items->columnCount(), 7);
+    QCOMPARE(items->horizontalHeaderItem(5)->text(), u"QtyUnits"_s);
+}
+
+void tst_frmInv::anEmptyPatientSearchesNothing()
+{
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    enter(&screen, "txtPID", u"  "_s);
+    QVERIFY(!get<QWidget>(&screen, "grdPatients")->isVisible());
+    QCOMPARE(focused(&screen), u"txtPName"_s);
+    QVERIFY(!get<QLineEdit>(&screen, "txtPName")->isReadOnly());
+    QCOMPARE(m_messages->shown.size(), 0);
+}
+
+void tst_frmInv::leavingTheReturnBatchFillsRetail()
+{
+    buy(u"101"_s, u"P2"_s, 1);
+    SharedConnection().exec(u"UPDATE BatchExpiry SET Retail = 55 WHERE Batch = 'P2'"_s);
+    frmInvR screen;
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    enter(&screen, "txtPID", u"2"_s);
+    enter(&screen, "txtCode", u"101"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtBatch")->text(), u"P1"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtRetail")->text(), u"50.00"_s);
+    type(&screen, "txtBatch", u"p2"_s);
+    get<QLineEdit>(&screen, "txtPackQty")->setFocus();
+    QCOMPARE(get<QLineEdit>(&screen, "txtRetail")->text(), u"55.00"_s);
 }
 
 QTEST_MAIN(tst_frmInv)
