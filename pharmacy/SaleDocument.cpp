@@ -154,6 +154,7 @@ void SaleDocument::clear()
 {
     m_lines.clear();
     m_loadedLines.clear();
+    m_loadedHeader.clear();
     m_loaded = 0;
     m_pid = -1;
     m_loadedPid = -1;
@@ -182,6 +183,9 @@ void SaleDocument::dropUnsaved()
 QList<SalePatient> SaleDocument::searchPatients(const QString &text)
 {
     const QString typed = text.trimmed();
+    // Nothing typed searches nothing: every patient would match.
+    if (typed.isEmpty())
+        return {};
     bool isNumber = false;
     const qint64 pid = typed.toLongLong(&isNumber);
     // One row per patient, from the patient's latest visit.
@@ -238,7 +242,7 @@ void SaleDocument::setPatient(qint64 pid, const QString &mrNumber)
 {
     m_pid = pid;
     m_mrNumber = mrNumber.trimmed();
-    if (!m_lines.isEmpty())
+    if (!m_lines.isEmpty() && m_loaded == 0)
         copyHeaderToScratch();
 }
 
@@ -266,12 +270,18 @@ std::optional<SaleItem> SaleDocument::item(const QString &code)
 
 QList<SaleItem> SaleDocument::sameGroup(const QString &code)
 {
-    QSqlQuery rows = m_db.exec(kItemColumns +
-            u"WHERE ISNA = 0 AND GID = (SELECT GID FROM Stock WHERE Code = ?) ORDER BY Name"_s,
+    QSqlQuery rows = m_db.exec(u"SELECT Code, Name, Retail, Cost, TP, Stax, Disc, Pack, Qty, "
+                               "Units, GID, STP, Batch, Location FROM Stock WHERE ISNA = 0 AND "
+                               "GID = (SELECT GID FROM Stock WHERE Code = ?) ORDER BY Name"_s,
         {code.trimmed()});
     QList<SaleItem> items;
-    while (rows.next())
-        items << itemOf(rows);
+    while (rows.next()) {
+        SaleItem item = itemOf(rows);
+        item.shelfPrice = moneyOrZero(rows.value(11));
+        item.batch = rows.value(12).toString();
+        item.location = rows.value(13).toString();
+        items << item;
+    }
     return items;
 }
 
@@ -324,6 +334,15 @@ qint64 SaleDocument::ownLoadedPieces(const QString &code, const QString &batch) 
     return pieces;
 }
 
+qint64 SaleDocument::availableItemPieces(const SaleItem &stocked) const
+{
+    qint64 own = 0;
+    for (const SaleLine &line : m_loadedLines)
+        if (sameText(line.code, stocked.code))
+            own += line.pieces();
+    return std::max<qint64>(stocked.pieces(), 0) + own;
+}
+
 qint64 SaleDocument::availablePieces(const QString &code, const QString &batchName)
 {
     const auto found = batch(code, batchName);
@@ -332,6 +351,14 @@ qint64 SaleDocument::availablePieces(const QString &code, const QString &batchNa
 }
 
 qint64 SaleDocument::returnablePiecesOf(qint64 pid, const QString &code, const QString &batch)
+{
+    // A return being changed does not count its own stored lines.
+    return std::max<qint64>(
+        soldLessReturned(pid, code, batch, m_kind == SaleKind::Return ? m_loaded : -1), 0);
+}
+
+qint64 SaleDocument::soldLessReturned(
+    qint64 pid, const QString &code, const QString &batch, qint64 exceptReturn)
 {
     const auto found = item(code);
     const qint64 pack = found ? found->pack : 1;
@@ -346,12 +373,12 @@ qint64 SaleDocument::returnablePiecesOf(qint64 pid, const QString &code, const Q
         "InvR.PID = ? AND InvR.InvNo <> ?), (SELECT COALESCE(SUM(InvoiceR.Units), 0) FROM "
         "InvoiceR INNER JOIN InvR ON InvR.InvNo = InvoiceR.InvNo WHERE InvoiceR.Code = ? AND "
         "InvoiceR.Batch = ? AND InvR.PID = ? AND InvR.InvNo <> ?)"_s,
-        {code, batch, pid, code, batch, pid, code, batch, pid, m_loaded, code, batch, pid,
-            m_loaded});
+        {code, batch, pid, code, batch, pid, code, batch, pid, exceptReturn, code, batch, pid,
+            exceptReturn});
     sums.next();
     const qint64 sold = sums.value(0).toLongLong() * pack + sums.value(1).toLongLong();
     const qint64 returned = sums.value(2).toLongLong() * pack + sums.value(3).toLongLong();
-    return std::max<qint64>(sold - returned, 0);
+    return sold - returned;
 }
 
 qint64 SaleDocument::returnablePieces(const QString &code, const QString &batch)
@@ -462,21 +489,22 @@ std::optional<int> SaleDocument::commitLine(const TypedSaleLine &typed, std::opt
     SaleLine line = checkedLine(typed, changing);
     if (line.profit <= Decimal() && acceptLoss && !acceptLoss(line.profit))
         return std::nullopt;
-    Transaction transaction(m_db);
-    if (changing) {
-        line.key = m_lines.at(*changing).key;
-        if (line.key != 0)
+    // Only a fresh document is mirrored into the scratch rows. A stored one being changed is
+    // not: its rows, restored as a new document, would sell or take back its lines again.
+    if (m_loaded == 0) {
+        Transaction transaction(m_db);
+        line.key = changing ? m_lines.at(*changing).key : 0;
+        if (line.key != 0) {
             m_scratch.change(line.key, scratchValues(line));
-        else
+        } else {
+            // The first line of a fresh document starts this workstation's scratch rows afresh.
+            if (m_lines.isEmpty())
+                m_scratch.clear();
             line.key = m_scratch.add(scratchValues(line));
-    } else {
-        // The first line of a fresh document starts this workstation's scratch rows afresh.
-        if (m_lines.isEmpty() && m_loaded == 0)
-            m_scratch.clear();
-        line.key = m_scratch.add(scratchValues(line));
+        }
+        copyHeaderToScratch();
+        transaction.commit();
     }
-    copyHeaderToScratch();
-    transaction.commit();
     if (changing) {
         m_lines[*changing] = line;
         return changing;
@@ -533,7 +561,8 @@ Decimal SaleDocument::netAmount() const
     const Exact given = m_discountKind == DiscountKind::Percent
         ? Exact(whole) * Exact(m_discount) / Exact(100)
         : Exact(m_discount);
-    return Decimal::fromInt((Exact(whole) - given).rounded().roundedToWhole());
+    // Rounded once, to whole money: (value / 10000) to four places is value to none.
+    return Decimal::fromUnits(((Exact(whole) - given) / Exact(10000)).rounded().units() * 10000);
 }
 
 Decimal SaleDocument::profitSum() const
@@ -627,6 +656,9 @@ bool SaleDocument::load(qint64 number)
         if (m_kind == SaleKind::Sale)
             m_received = moneyOrZero(header.value(7));
     }
+    // A loaded document starts this workstation afresh: no unsaved rows of another document
+    // are left to be restored beside it.
+    m_scratch.clear();
     QSqlQuery rows =
         m_db.exec(u"SELECT Code, Name, Batch, STP, Qty, Units, Pack, Stax, Disc, Cost, TP, Net, "
                   "Profit FROM %1 WHERE InvNo = ? ORDER BY SNO"_s.arg(lineTable()),
@@ -649,6 +681,7 @@ bool SaleDocument::load(qint64 number)
     }
     m_loaded = number;
     m_loadedLines = m_lines;
+    m_loadedHeader = storedHeader(number);
     return true;
 }
 
@@ -689,9 +722,13 @@ bool SaleReturn::loadInvForRet(qint64 invoice)
             line.name = rows.value(1).toString();
             line.batch = rows.value(2).toString();
             line.retail = moneyOrZero(rows.value(3));
-            line.quantity = {rows.value(4).toLongLong(), rows.value(5).toLongLong()};
             line.pack =
                 rows.value(6).isNull() ? packOrOne(rows.value(11)) : packOrOne(rows.value(6));
+            // Counted at today's pack, as the stock counts the sale: loose units that reach it
+            // become packs.
+            line.quantity = pairOf(
+                piecesOf({rows.value(4).toLongLong(), rows.value(5).toLongLong()}, line.pack),
+                line.pack);
             line.salesTax = moneyOrZero(rows.value(7));
             line.discount = moneyOrZero(rows.value(8));
             line.cost = moneyOrZero(rows.value(9));
@@ -737,6 +774,28 @@ QString SaleDocument::stockSignature(const QList<SaleLine> &lines) const
     return parts.join(u';');
 }
 
+QString SaleDocument::storedHeader(qint64 number)
+{
+    // The header's values a save writes, as stored: a change made elsewhere to any of them is
+    // seen by the next save of the document as loaded here.
+    QSqlQuery header = m_db.exec(
+        u"SELECT PID, PRNo, DiscType, Disc, DiscAmount, Net, RefNO%1 FROM %2 WHERE "
+        "InvNo = ?"_s.arg(
+            m_kind == SaleKind::Sale ? u", Rec, Returned, Total"_s : QString(), headerTable()),
+        {number});
+    if (!header.next())
+        return {};
+    QStringList values {header.value(0).toString(), header.value(1).toString(),
+        QString::number(header.value(2).toInt())};
+    for (int column : {3, 4, 5})
+        values << moneyOrZero(header.value(column)).toString(4);
+    values << header.value(6).toString();
+    if (m_kind == SaleKind::Sale)
+        for (int column : {7, 8, 9})
+            values << moneyOrZero(header.value(column)).toString(4);
+    return values.join(u'|');
+}
+
 void SaleDocument::refuseChangedElsewhere()
 {
     // The document is changed only as it was loaded: another workstation's save in between
@@ -770,7 +829,8 @@ void SaleDocument::refuseChangedElsewhere()
             stored << line;
         }
     }
-    if (storedPid != m_loadedPid || stockSignature(stored) != stockSignature(m_loadedLines)) {
+    if (storedPid != m_loadedPid || stockSignature(stored) != stockSignature(m_loadedLines) ||
+        storedHeader(m_loaded) != m_loadedHeader) {
         const QString what = m_kind == SaleKind::Sale ? tr("Invoice") : tr("Return");
         throw CommandRefused(tr("Changed"),
             tr("%1 %2 was saved again on %3 after it was loaded here. Nothing was saved; load "
@@ -911,6 +971,36 @@ void SaleDocument::checkReturnLimits()
     }
 }
 
+void SaleDocument::checkEditKeepsReturns()
+{
+    // Run with the lines and the header written again: what the patient the invoice was made
+    // for has bought of each batch it held must still cover what that patient returned.
+    QStringList checked;
+    for (const SaleLine &loaded : std::as_const(m_loadedLines)) {
+        const QString key = loaded.code.toUpper() + u'|' + loaded.batch.toUpper();
+        if (checked.contains(key))
+            continue;
+        checked << key;
+        const qint64 balance = soldLessReturned(m_loadedPid, loaded.code, loaded.batch, -1);
+        if (balance >= 0)
+            continue;
+        const auto found = item(loaded.code);
+        const qint64 pack = found ? found->pack : loaded.pack;
+        qint64 kept = 0;
+        if (m_pid == m_loadedPid)
+            for (const SaleLine &line : std::as_const(m_lines))
+                if (sameText(line.code, loaded.code) && sameText(line.batch, loaded.batch))
+                    kept += piecesOf(line.quantity, pack);
+        const QuantityPair least = pairOf(kept - balance, pack);
+        throw CommandRefused(ReturnQtyTitle,
+            tr("%1 (%2), batch %3: this patient has returned more than the invoice would then "
+               "sell. At least %4 packs and %5 units must stay on it. The invoice is not saved.")
+                .arg(loaded.name, loaded.code, loaded.batch)
+                .arg(least.qty)
+                .arg(least.units));
+    }
+}
+
 SavedSale SaleDocument::save()
 {
     requireSave();
@@ -954,13 +1044,17 @@ SavedSale SaleDocument::save()
         updateHeader();
     }
     writeLines(saved.number);
+    if (m_kind == SaleKind::Sale && m_loaded != 0)
+        checkEditKeepsReturns();
     try {
         ledger.recountForSave(touched);
     } catch (const StockShortage &shortage) {
         refuseShortage(shortage);
     }
     postToPatientLedger(saved.number);
-    m_scratch.clear();
+    if (m_loaded == 0)
+        m_scratch.clear();
+    const QString header = storedHeader(saved.number);
     transaction.commit();
 
     saved.total = total();
@@ -971,6 +1065,7 @@ SavedSale SaleDocument::save()
     m_loaded = saved.number;
     m_loadedPid = m_pid;
     m_loadedDiscount = m_discount;
+    m_loadedHeader = header;
     for (SaleLine &line : m_lines)
         line.key = 0;
     m_loadedLines = m_lines;

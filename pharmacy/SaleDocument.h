@@ -19,9 +19,9 @@
 #include <optional>
 
 // A sale invoice or a sale return at the pharmacy counter: its patient, its lines while they
-// are typed (mirrored into the workstation's scratch rows so that an interrupted document can
-// be restored), its checks, totals and its save in one transaction with the stock recount and
-// the patient ledger posting. Rights of the Medicine section are checked here.
+// are typed (a fresh document's mirrored into the workstation's scratch rows so that it can be
+// restored when interrupted), its checks, totals and its save in one transaction with the stock
+// recount and the patient ledger posting. Rights of the Medicine section are checked here.
 namespace vireo::pharmacy {
 
 enum class SaleKind { Sale, Return };
@@ -81,6 +81,10 @@ struct SaleItem
     qint64 pack = 1;
     QuantityPair onHand;
     qint64 group = 0;
+    // Read by the list of the item's group only.
+    Decimal shelfPrice;
+    QString batch;
+    QString location;
     qint64 pieces() const { return piecesOf(onHand, pack); }
 };
 
@@ -163,6 +167,8 @@ public:
     // Pieces of the batch a sale line may take: what is in stock plus what a loaded invoice
     // holds of it.
     qint64 availablePieces(const QString &code, const QString &batch);
+    // Pieces of the item a sale line may take: in stock plus what a loaded invoice holds of it.
+    qint64 availableItemPieces(const SaleItem &stocked) const;
     // Pieces of the batch a return line may take back from the patient: sold to the patient
     // less returned by the patient, the loaded return's own lines aside.
     qint64 returnablePieces(const QString &code, const QString &batch);
@@ -205,7 +211,8 @@ public:
     bool isLoaded() const { return m_loaded != 0; }
     qint64 loadedNumber() const { return m_loaded; }
     QDate loadedDate() const { return m_loadedDate; }
-    // Loads a saved document for change; false when there is none.
+    // Loads a saved document for change; false when there is none. This workstation's scratch
+    // rows are emptied, and the changes are not mirrored there.
     bool load(qint64 number);
 
     // Saves the document in one transaction (number taken here for a fresh one).
@@ -231,9 +238,15 @@ private:
     QList<StockKey> touchedKeys() const;
     qint64 ownLoadedPieces(const QString &code, const QString &batch) const;
     qint64 returnablePiecesOf(qint64 pid, const QString &code, const QString &batch);
+    // Pieces of the batch sold to the patient less those returned (may be below 0), at today's
+    // pack; the return `exceptReturn` is left out.
+    qint64 soldLessReturned(
+        qint64 pid, const QString &code, const QString &batch, qint64 exceptReturn);
+    void checkEditKeepsReturns();
     void checkReturnLimits();
     void refuseShortage(const StockShortage &shortage);
     void refuseChangedElsewhere();
+    QString storedHeader(qint64 number);
     qint64 insertHeader();
     void updateHeader();
     void writeLines(qint64 number);
@@ -261,6 +274,8 @@ protected:
     // Lines of a loaded document as stored: their batches are recounted on save, and an
     // edited invoice may take its own pieces again.
     QList<SaleLine> m_loadedLines;
+    // The stored header of a loaded document, as loaded (or as this workstation saved it).
+    QString m_loadedHeader;
 };
 
 class SaleInvoice : public SaleDocument

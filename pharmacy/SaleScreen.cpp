@@ -233,9 +233,7 @@ void SaleScreen::setUpGrids()
     ui->grdPatients->setColumnCount(7);
     ui->grdPatients->setHorizontalHeaderLabels({tr("PID"), tr("Patient Name"), tr("Gender"),
         tr("Age"), tr("OPD"), tr("Doctor"), tr("PRNO")});
-    ui->grdItems->setColumnCount(7);
-    ui->grdItems->setHorizontalHeaderLabels(
-        {tr("Code"), tr("Name"), tr("Retail"), tr("Cost"), tr("Stax"), tr("QtyUnits"), tr("Pack")});
+    showSearchColumns(false);
     for (QLabel *panel : findChildren<QLabel *>())
         if (panel->objectName().startsWith(u"sbUpper"_s))
             panel->installEventFilter(this);
@@ -391,7 +389,8 @@ void SaleScreen::showItem(const SaleItem &item)
         ui->txtDisc->setText(u"0"_s);
     m_pack = item.pack;
     m_cost = item.cost;
-    m_available = item.pieces();
+    // An edited invoice's own pieces of the item count as available.
+    m_available = m_document->availableItemPieces(item);
     ui->txtUnitQty->setReadOnly(item.pack == 1);
     if (item.pack == 1)
         ui->txtUnitQty->setText(u"0"_s);
@@ -574,14 +573,26 @@ void SaleScreen::commitLine()
         ui->txtDisc->setText(u"0"_s);
     std::optional<int> committed;
     bool askedNo = false;
+    QString refusal;
     const bool done = runCommand([&] {
-        committed = m_document->commitLine(typedLine(), m_changing, [&](const Decimal &profit) {
-            const bool yes = Messages::instance().confirm(QString(),
-                tr("There is loss of Rs: %1. Do you want to continue?").arg(money(profit)));
-            askedNo = !yes;
-            return yes;
-        });
+        try {
+            committed = m_document->commitLine(typedLine(), m_changing, [&](const Decimal &profit) {
+                const bool yes = Messages::instance().confirm(QString(),
+                    tr("There is loss of Rs: %1. Do you want to continue?").arg(money(profit)));
+                askedNo = !yes;
+                return yes;
+            });
+        } catch (const CommandRefused &refused) {
+            refusal = refused.title();
+            throw;
+        }
     });
+    // Too many pieces of the batch: back to the quantity.
+    if (refusal == LessQtyTitle || refusal == ReturnQtyTitle) {
+        ui->txtPackQty->setFocus();
+        ui->txtPackQty->selectAll();
+        return;
+    }
     if (!done || !committed) {
         if (askedNo || !done) {
             ui->txtDisc->setFocus();
@@ -673,6 +684,9 @@ void SaleScreen::takeLineBack(int gridRow)
         if (const auto item = m_document->item(line.code))
             showItem(*item);
     });
+    // No batch has stock left: the line keeps its own, which an edited invoice may hold.
+    if (ui->txtBatch->text().trimmed().isEmpty())
+        ui->txtBatch->setText(line.batch);
     ui->txtPackQty->setText(QString::number(line.quantity.qty));
     ui->txtUnitQty->setText(QString::number(line.quantity.units));
     m_changing = index;
@@ -709,8 +723,22 @@ void SaleScreen::removeLineOfCode()
 
 // ---- item search panel ---------------------------------------------------------------------
 
+void SaleScreen::showSearchColumns(bool group)
+{
+    if (group)
+        ui->grdItems->setColumnCount(10);
+    else
+        ui->grdItems->setColumnCount(7);
+    ui->grdItems->setHorizontalHeaderLabels(group
+            ? QStringList {tr("Code"), tr("Name"), tr("Retail"), tr("Cost"), tr("Stax"), tr("Qty"),
+                  tr("STP"), tr("Batch"), tr("Pack"), tr("Location")}
+            : QStringList {tr("Code"), tr("Name"), tr("Retail"), tr("Cost"), tr("Stax"),
+                  tr("QtyUnits"), tr("Pack")});
+}
+
 void SaleScreen::fillSearchGrid()
 {
+    showSearchColumns(false);
     runCommand([this] {
         const QList<SaleItem> items = m_document->searchItems(ui->txtSearch->text());
         ui->grdItems->setRowCount(int(items.size()));
@@ -747,11 +775,13 @@ void SaleScreen::listSameGroup()
     const QString code = ui->grdItems->item(row, 0)->text();
     runCommand([&] {
         const QList<SaleItem> items = m_document->sameGroup(code);
+        showSearchColumns(true);
         ui->grdItems->setRowCount(int(items.size()));
         for (int r = 0; r < items.size(); ++r) {
             const SaleItem &item = items.at(r);
             const QStringList cells {item.code, item.name, money(item.retail), money(item.cost),
-                money(item.salesTax), QString::number(item.pieces()), QString::number(item.pack)};
+                money(item.salesTax), QString::number(item.onHand.qty), money(item.shelfPrice),
+                item.batch, QString::number(item.pack), item.location};
             for (int c = 0; c < cells.size(); ++c)
                 ui->grdItems->setItem(r, c, new QTableWidgetItem(cells.at(c)));
         }
@@ -763,12 +793,13 @@ void SaleScreen::listSameGroup()
 
 void SaleScreen::save(bool thenPrint)
 {
-    if (!ui->cmdSave->isEnabled())
-        return;
+    // Said before anything else: the save leaves "Save" disabled.
     if (m_saved && m_document->isLoaded()) {
         Messages::instance().information(tr("Already Saved"), tr("Invoice is already saved."));
         return;
     }
+    if (!ui->cmdSave->isEnabled())
+        return;
     if (m_document->lines().isEmpty())
         return;
     if (ui->txtPID->text().trimmed().isEmpty() || m_document->patientId() < 0) {
@@ -853,6 +884,19 @@ void SaleScreen::showLoaded()
 
 void SaleScreen::loadNumber(qint64 number)
 {
+    // Loading empties this workstation's unsaved lines, as Clear does: the same question first.
+    if (!m_saved &&
+        !Messages::instance().confirm(
+            QString(), tr("The invoice is not saved. Do you want to refresh?"))) {
+        runCommand([this] {
+            ui->txtInvNo->setText(
+                QString::number(m_document->isLoaded() ? m_document->loadedNumber()
+                                                       : m_document->predictedNumber()));
+        });
+        ui->txtInvNo->setReadOnly(true);
+        ui->txtCode->setFocus();
+        return;
+    }
     clearDocument();
     ui->txtInvNo->setText(QString::number(number));
     bool found = false;
@@ -916,6 +960,15 @@ bool SaleScreen::eventFilter(QObject *watched, QEvent *event)
         watched->objectName().startsWith(u"sbUpper"_s)) {
         toggleCostPanels();
         return true;
+    }
+    if (event->type() == QEvent::FocusOut && watched == ui->txtBatch &&
+        m_kind == SaleKind::Return) {
+        // Leaving the return's batch takes that batch's price.
+        runCommand([this] {
+            if (const auto batch =
+                    m_document->batch(ui->txtCode->text().trimmed(), ui->txtBatch->text()))
+                ui->txtRetail->setText(money(batch->retail));
+        });
     }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);

@@ -71,6 +71,8 @@ private:
     void showStatus(bool saved);
     void showLoaded();
     void fillSearchGrid();
+    // The search grid's columns: the item list's, or the list of the item's group (F7).
+    void showSearchColumns(bool group);
     void pickSearchRow();
     void listSameGroup();
     void listBatches();

@@ -94,7 +94,13 @@ private slots:
     void editingAnInvoice();
     void anInvoiceChangedElsewhereIsNotOverwritten();
     void restoreUnsavedLines();
+    void restoreNeverTurnsAnEditIntoASecondSale();
+    void editingASaleKeepsWhatWasReturned_data();
+    void editingASaleKeepsWhatWasReturned();
+    void headerChangedElsewhereIsNotOverwritten_data();
+    void headerChangedElsewhereIsNotOverwritten();
     void loadInvForRetReadsTheInvoiceOnly();
+    void loadInvForRetCountsAtTodaysPack();
     void returnLimits_data();
     void returnLimits();
     void aReturnPostsNegativeAmounts();
@@ -252,6 +258,8 @@ void tst_SaleDocument::documentMoney_data()
         << u"100"_s << 2 << u"12.5"_s << u""_s << u"100|12|88|0|0"_s << u"100|12|88|88"_s;
     QTest::newRow("the whole total as discount")
         << u"250"_s << 1 << u"250"_s << u""_s << u"250|250|0|0|0"_s << u"250|250|0|0"_s;
+    QTest::newRow("0.499951 left is rounded once, to 0")
+        << u"1"_s << 2 << u"50.0049"_s << u""_s << u"1|1|0|0|0"_s << u"1|1|0|0"_s;
 }
 
 void tst_SaleDocument::documentMoney()
@@ -698,6 +706,185 @@ void tst_SaleDocument::restoreUnsavedLines()
     QVERIFY(!elsewhere.restoreUnsaved());
     QCOMPARE(restored.save().number, 1);
     QVERIFY(!restored.restoreUnsaved());
+}
+
+void tst_SaleDocument::restoreNeverTurnsAnEditIntoASecondSale()
+{
+    buy(u"101"_s, u"B1"_s, 5);
+    buy(u"102"_s, u"C1"_s, 9);
+    SaleInvoice stored(db(), u"WS1"_s, 1);
+    stored.setPatient(2, u"26/12/0002"_s);
+    stored.commitLine(typed(u"102"_s, u"C1"_s, u"3"_s));
+    const qint64 number = stored.save().number;
+    {
+        SaleInvoice unsaved = sale();
+        unsaved.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s));
+    }
+    {
+        // Loading starts this workstation afresh, and an edit never becomes scratch rows: they
+        // would come back as a new invoice selling its lines again.
+        SaleInvoice edit = sale();
+        QVERIFY(edit.load(number));
+        QCOMPARE(CountRecords(db(), u"TempInv"_s, {}), 0);
+        edit.commitLine(typed(u"102"_s, u"C1"_s, u"2"_s), 0);
+        edit.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s));
+        edit.setPatient(1, u"26/12/0001"_s);
+        edit.removeLine(1);
+        QCOMPARE(CountRecords(db(), u"TempInv"_s, {}), 0);
+    }
+    SaleInvoice restored(db(), u"WS1"_s, 1);
+    QVERIFY(!restored.restoreUnsaved());
+    QCOMPARE(rowsOf(u"SELECT InvNo, Code, Qty FROM Invoice"_s),
+        QStringList({u"%1|102|3"_s.arg(number)}));
+
+    // A fresh invoice typed after an edit is restored alone, with its own patient.
+    {
+        SaleInvoice edit = sale();
+        QVERIFY(edit.load(number));
+        edit.commitLine(typed(u"102"_s, u"C1"_s, u"1"_s), 0);
+        edit.clear();
+        edit.setPatient(3, u"26/12/0003"_s);
+        edit.commitLine(typed(u"101"_s, u"B1"_s, u"0"_s, u"4"_s));
+    }
+    QVERIFY(restored.restoreUnsaved());
+    QVERIFY(!restored.isLoaded());
+    QCOMPARE(restored.patientId(), 3);
+    QCOMPARE(restored.lines().size(), 1);
+    QCOMPARE(restored.lines().at(0).code, u"101"_s);
+}
+
+void tst_SaleDocument::editingASaleKeepsWhatWasReturned_data()
+{
+    QTest::addColumn<QString>("change"); // lower:index:packs:units, remove:index, patient:PID
+    QTest::addColumn<bool>("otherSale"); // patient 1 bought 1 more pack of B1 on another invoice
+    QTest::addColumn<QString>("refusal"); // empty when saved
+    const QString kept = u"Panadol (101), batch B1: this patient has returned more than the "
+                         "invoice would then sell. At least %1 packs and %2 units must stay on "
+                         "it. The invoice is not saved."_s;
+    QTest::newRow("lowered below what was returned")
+        << u"lower:0:0:5"_s << false << kept.arg(1).arg(0);
+    QTest::newRow("lowered to what was returned") << u"lower:0:1:0"_s << false << QString();
+    QTest::newRow("the returned line removed") << u"remove:0"_s << false << kept.arg(1).arg(0);
+    QTest::newRow("a line never returned removed") << u"remove:1"_s << false << QString();
+    QTest::newRow("another patient") << u"patient:3"_s << false << kept.arg(1).arg(0);
+    QTest::newRow("another patient, the return covered by another sale")
+        << u"patient:3"_s << true << QString();
+}
+
+void tst_SaleDocument::editingASaleKeepsWhatWasReturned()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, otherSale);
+    QFETCH(QString, refusal);
+    buy(u"101"_s, u"B1"_s, 9);
+    buy(u"102"_s, u"C1"_s, 5);
+    SaleInvoice invoice = sale();
+    invoice.commitLine(typed(u"101"_s, u"B1"_s, u"2"_s));
+    invoice.commitLine(typed(u"102"_s, u"C1"_s, u"1"_s));
+    const qint64 number = invoice.save().number;
+    if (otherSale) {
+        SaleInvoice other = sale();
+        other.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s));
+        other.save();
+    }
+    // One pack of B1 comes back.
+    SaleReturn back(db(), u"WS1"_s, 1);
+    QVERIFY(back.loadInvForRet(number));
+    back.removeLine(1);
+    back.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s), 0);
+    back.save();
+
+    SaleInvoice edit = sale();
+    QVERIFY(edit.load(number));
+    const QStringList step = change.split(u':');
+    if (step.at(0) == u"lower"_s)
+        edit.commitLine(typed(u"101"_s, u"B1"_s, step.at(2), step.at(3)), step.at(1).toInt());
+    else if (step.at(0) == u"remove"_s)
+        edit.removeLine(step.at(1).toInt());
+    else
+        edit.setPatient(step.at(1).toLongLong(), u"26/12/0003"_s);
+    const auto everything = [&] {
+        return rowsOf(u"SELECT * FROM Invoice ORDER BY InvNo, SNO"_s) +
+            rowsOf(u"SELECT InvNo, PID, PRNo, Total, Net FROM InvM ORDER BY InvNo"_s) +
+            rowsOf(u"SELECT LOC, RefNo, PRNo, AmountIn FROM PAccount ORDER BY LOC, RefNo"_s) +
+            stock(u"101"_s, u"B1"_s) + stock(u"102"_s, u"C1"_s);
+    };
+    const QStringList before = everything();
+    const Refused refused = refusalOf([&] { edit.save(); });
+    QCOMPARE(refused.text, refusal);
+    if (refusal.isEmpty()) {
+        QCOMPARE(StockLedger(db()).refreshAll(), 0);
+        return;
+    }
+    QCOMPARE(refused.title, u"Return Qty"_s);
+    QCOMPARE(everything(), before);
+}
+
+void tst_SaleDocument::headerChangedElsewhereIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("there"); // what the other desk changes before this one saves
+    QTest::addColumn<QString>("stored"); // Rec|DiscType|Disc|RefNO at the end
+    QTest::newRow("Received") << u"received"_s << u"500|1|0|..."_s;
+    QTest::newRow("discount") << u"discount"_s << u"0|2|10|..."_s;
+    QTest::newRow("remarks") << u"remarks"_s << u"0|1|0|Ward 3"_s;
+    QTest::newRow("nothing: saved here twice") << QString() << u"0|1|0|second"_s;
+}
+
+void tst_SaleDocument::headerChangedElsewhereIsNotOverwritten()
+{
+    QFETCH(QString, there);
+    QFETCH(QString, stored);
+    buy(u"102"_s, u"C1"_s, 9);
+    SaleInvoice first = sale();
+    first.commitLine(typed(u"102"_s, u"C1"_s, u"1"_s));
+    const qint64 number = first.save().number;
+    SaleInvoice here = sale();
+    SaleInvoice elsewhere(db(), u"WS2"_s, 1);
+    QVERIFY(here.load(number));
+    QVERIFY(elsewhere.load(number));
+    if (there == u"received"_s)
+        elsewhere.setReceived(Decimal::fromInt(500));
+    else if (there == u"discount"_s)
+        elsewhere.setDiscount(DiscountKind::Percent, Decimal::fromInt(10));
+    else if (there == u"remarks"_s)
+        elsewhere.setRemarks(u"Ward 3"_s);
+    if (!there.isEmpty())
+        elsewhere.save();
+    here.setRemarks(u"first"_s);
+    const Refused refused = refusalOf([&] {
+        here.save();
+        here.setRemarks(u"second"_s);
+        here.save();
+    });
+    if (there.isEmpty()) {
+        QCOMPARE(refused.text, QString());
+    } else {
+        QCOMPARE(refused.title, u"Changed"_s);
+        QCOMPARE(refused.text,
+            u"Invoice 1 was saved again on WS2 after it was loaded here. Nothing was saved; load "
+            "it again to change it."_s);
+    }
+    QCOMPARE(rowsOf(u"SELECT Rec, DiscType, Disc, RefNO FROM InvM"_s), QStringList({stored}));
+}
+
+void tst_SaleDocument::loadInvForRetCountsAtTodaysPack()
+{
+    // Sold as 1 pack and 5 units of 10; the pack is now 4, so the 9 pieces the stock counts
+    // for the line are 2 packs and 1 unit.
+    buy(u"101"_s, u"B1"_s, 5);
+    SaleInvoice invoice = sale();
+    invoice.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s, u"5"_s));
+    const qint64 number = invoice.save().number;
+    db().exec(u"UPDATE Stock SET Pack = 4 WHERE Code = '101'"_s);
+    SaleReturn back(db(), u"WS1"_s, 1);
+    QVERIFY(back.loadInvForRet(number));
+    QCOMPARE(back.lines().at(0).quantity.qty, 2);
+    QCOMPARE(back.lines().at(0).quantity.units, 1);
+    QCOMPARE(back.lines().at(0).net.toShortString(), u"112.5"_s);
+    QCOMPARE(
+        rowsOf(u"SELECT Pack, Qty, Units, Net FROM TempInvR"_s), QStringList({u"4|2|1|112.5"_s}));
+    QVERIFY(back.save().number > 0);
+    QCOMPARE(rowsOf(u"SELECT Qty, Units FROM InvoiceR"_s), QStringList({u"2|1"_s}));
 }
 
 void tst_SaleDocument::loadInvForRetReadsTheInvoiceOnly()

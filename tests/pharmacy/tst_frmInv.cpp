@@ -5,12 +5,14 @@
 #include "MessageRecorder.h"
 #include "PurchaseCard.h"
 #include "Rights.h"
+#include "SaleDocument.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 #include "Widgets.h"
 #include "frmInv.h"
 #include "frmInvR.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,12 @@ private slots:
     void thePackQtyIsCheckedAgainstTheStock();
     void anUnsavedInvoiceAsksBeforeClearing();
     void costPanelsAreToggled();
+    void anEditLeavesNothingToRestore();
+    void anEditedLineOfAnEmptiedBatchIsTakenBackUnchanged();
+    void aBatchShortAtCommitGoesBackToPackQty();
+    void theSameGroupListAndTheTitle();
+    void anEmptyPatientSearchesNothing();
+    void leavingTheReturnBatchFillsRetail();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -67,6 +75,10 @@ private:
         return count;
     }
     void buy(const QString &code, const QString &batch, int qty);
+    // A saved invoice of one line, typed on another workstation.
+    static qint64 sell(qint64 pid, const QString &code, const QString &batch, const QString &qty);
+    // "Edit" by its key, the number, Enter.
+    static void loadWithEdit(QWidget *screen, qint64 number);
     // The rows of a query, amounts written the same on both engines ("229", "67.5").
     static QStringList rows(const QString &sql)
     {
@@ -246,9 +258,8 @@ void tst_frmInv::aSaleIsTypedAsAClerkWould()
         QStringList({u"101|P1|3|5"_s, u"102|B1|18|0"_s, u"103|A1|2|2"_s}));
     QCOMPARE(rows(u"SELECT LOC, RefNo, PRNo, AmountIn FROM PAccount"_s),
         QStringList({u"11|1|26/12/0001|229"_s}));
-    // Saving again says so.
-    get<QPushButton>(&screen, "cmdSave")->setEnabled(true);
-    QTest::keyClick(get<QPushButton>(&screen, "cmdSave"), Qt::Key_F5);
+    // Saving again says so, with the buttons as the save left them.
+    QTest::keyClick(get<QPushButton>(&screen, "cmdPrint"), Qt::Key_F5);
     QCOMPARE(m_messages->shown.last().title, u"Already Saved"_s);
     QCOMPARE(m_messages->shown.last().text, u"Invoice is already saved."_s);
 }
@@ -365,6 +376,171 @@ void tst_frmInv::costPanelsAreToggled()
     QVERIFY(get<QLabel>(&screen, "sbUpper3")->isVisible());
     QTest::mouseClick(get<QLabel>(&screen, "sbUpper3"), Qt::LeftButton);
     QVERIFY(get<QLabel>(&screen, "sbUpper1")->isVisible());
+}
+
+qint64 tst_frmInv::sell(qint64 pid, const QString &code, const QString &batch, const QString &qty)
+{
+    pharmacy::SaleInvoice invoice(SharedConnection(), u"WS9"_s, 1);
+    invoice.setPatient(pid, {});
+    invoice.commitLine({code, batch, u"50"_s, qty, u"0"_s, u"0"_s});
+    return invoice.save().number;
+}
+
+void tst_frmInv::loadWithEdit(QWidget *screen, qint64 number)
+{
+    QTest::keyClick(get<QLineEdit>(screen, "txtCode"), Qt::Key_End);
+    QCOMPARE(focused(screen), u"txtInvNo"_s);
+    enter(screen, "txtInvNo", QString::number(number));
+}
+
+void tst_frmInv::anEditLeavesNothingToRestore()
+{
+    const qint64 number = sell(2, u"102"_s, u"B1"_s, u"3"_s);
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    enter(&screen, "txtPID", u"1"_s);
+    enter(&screen, "txtCode", u"103"_s);
+    enter(&screen, "txtPackQty", u"1"_s);
+    enter(&screen, "txtUnitQty", u"0"_s);
+    enter(&screen, "txtDisc", u"0"_s);
+    // Loading over unsaved lines asks first; No keeps them.
+    m_messages->answers = {Messages::Answer::No};
+    loadWithEdit(&screen, number);
+    QCOMPARE(m_messages->shown.last().text, u"The invoice is not saved. Do you want to refresh?"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtPName")->text(), u"Ahmed Raza"_s);
+    QCOMPARE(lineCount(&screen), 1);
+    m_messages->answers = {Messages::Answer::Yes};
+    loadWithEdit(&screen, number);
+    QCOMPARE(get<QLineEdit>(&screen, "txtPName")->text(), u"Bilal Khan"_s);
+    QCOMPARE(rows(u"SELECT COUNT(*) FROM TempInv"_s), QStringList({u"0"_s}));
+    // The edit is changed and left unsaved: nothing of it comes back as a new invoice.
+    emit get<QTableWidget>(&screen, "grdLines")->cellDoubleClicked(0, 1);
+    enter(&screen, "txtPackQty", u"2"_s);
+    enter(&screen, "txtDisc", u"0"_s);
+    frmInv other;
+    m_messages->shown.clear();
+    other.restoreUnsaved();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Record?"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Record does not exist"_s);
+    QCOMPARE(lineCount(&other), 0);
+}
+
+void tst_frmInv::anEditedLineOfAnEmptiedBatchIsTakenBackUnchanged()
+{
+    // Invoice 1 took the whole of batch P1.
+    const qint64 number = sell(2, u"101"_s, u"P1"_s, u"5"_s);
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    loadWithEdit(&screen, number);
+    QCOMPARE(lineCount(&screen), 1);
+    emit get<QTableWidget>(&screen, "grdLines")->cellDoubleClicked(0, 1);
+    QCOMPARE(get<QLineEdit>(&screen, "txtBatch")->text(), u"P1"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtPackQty")->text(), u"5"_s);
+    QCOMPARE(focused(&screen), u"txtPackQty"_s);
+    m_messages->shown.clear();
+    QTest::keyClick(get<QLineEdit>(&screen, "txtPackQty"), Qt::Key_Return);
+    QCOMPARE(focused(&screen), u"txtUnitQty"_s);
+    QTest::keyClick(get<QLineEdit>(&screen, "txtUnitQty"), Qt::Key_Return);
+    QCOMPARE(focused(&screen), u"txtDisc"_s);
+    QTest::keyClick(get<QLineEdit>(&screen, "txtDisc"), Qt::Key_Return);
+    QCOMPARE(m_messages->shown.size(), 0);
+    QCOMPARE(lineCount(&screen), 1);
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::keyClick(get<QLineEdit>(&screen, "txtCode"), Qt::Key_F5);
+    QCOMPARE(get<QLabel>(&screen, "lblStatus")->text(), u"Saved"_s);
+    QCOMPARE(rows(u"SELECT InvNo, Code, Batch, Qty, Units FROM Invoice"_s),
+        QStringList({u"1|101|P1|5|0"_s}));
+    QCOMPARE(
+        rows(u"SELECT Qty, Units FROM BatchExpiry WHERE Code = '101'"_s), QStringList({u"0|0"_s}));
+}
+
+void tst_frmInv::aBatchShortAtCommitGoesBackToPackQty()
+{
+    buy(u"101"_s, u"P2"_s, 1);
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    enter(&screen, "txtPID", u"2"_s);
+    enter(&screen, "txtCode", u"101"_s);
+    // The batch is typed over, not confirmed: the item's 60 pieces are what Pack Qty sees.
+    type(&screen, "txtBatch", u"P2"_s);
+    enter(&screen, "txtPackQty", u"2"_s);
+    enter(&screen, "txtUnitQty", u"0"_s);
+    enter(&screen, "txtDisc", u"0"_s);
+    QCOMPARE(m_messages->shown.last().title, u"Less Qty"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"The given Batch of item has Qty : 1 and Units : 0. Please re-verify and try again."_s);
+    QCOMPARE(focused(&screen), u"txtPackQty"_s);
+    QCOMPARE(lineCount(&screen), 0);
+}
+
+void tst_frmInv::theSameGroupListAndTheTitle()
+{
+    SharedConnection().exec(
+        u"UPDATE Stock SET GID = 4, Location = 'Shelf 2', STP = 52, Batch = 'A1' WHERE Code IN "
+        "('103', '104')"_s);
+    for (const bool sale : {true, false}) {
+        std::unique_ptr<QWidget> screen =
+            sale ? std::unique_ptr<QWidget>(new frmInv) : std::unique_ptr<QWidget>(new frmInvR);
+        QCOMPARE(get<QLabel>(screen.get(), "lblTitle")->text(), u"Pharmacy"_s);
+    }
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    enter(&screen, "txtCode", u"arin"_s);
+    auto *items = get<QTableWidget>(&screen, "grdItems");
+    items->setFocus();
+    items->setCurrentCell(0, 0);
+    QTest::keyClick(items, Qt::Key_F7);
+    QStringList captions;
+    for (int c = 0; c < items->columnCount(); ++c)
+        captions << items->horizontalHeaderItem(c)->text();
+    QCOMPARE(captions,
+        QStringList({u"Code"_s, u"Name"_s, u"Retail"_s, u"Cost"_s, u"Stax"_s, u"Qty"_s, u"STP"_s,
+            u"Batch"_s, u"Pack"_s, u"Location"_s}));
+    QCOMPARE(items->rowCount(), 2);
+    QStringList first;
+    for (int c = 0; c < items->columnCount(); ++c)
+        first << items->item(0, c)->text();
+    QCOMPARE(first,
+        QStringList({u"103"_s, u"Arinac"_s, u"50.00"_s, u"40.00"_s, u"0.00"_s, u"4"_s, u"52.00"_s,
+            u"A1"_s, u"3"_s, u"Shelf 2"_s}));
+    // Typing in the box lists by name again, with its own columns.
+    type(&screen, "txtSearch", u"Pan"_s);
+    QCOMPARE(items->columnCount(), 7);
+    QCOMPARE(items->horizontalHeaderItem(5)->text(), u"QtyUnits"_s);
+}
+
+void tst_frmInv::anEmptyPatientSearchesNothing()
+{
+    frmInv screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    enter(&screen, "txtPID", u"  "_s);
+    QVERIFY(!get<QWidget>(&screen, "grdPatients")->isVisible());
+    QCOMPARE(focused(&screen), u"txtPName"_s);
+    QVERIFY(!get<QLineEdit>(&screen, "txtPName")->isReadOnly());
+    QCOMPARE(m_messages->shown.size(), 0);
+}
+
+void tst_frmInv::leavingTheReturnBatchFillsRetail()
+{
+    buy(u"101"_s, u"P2"_s, 1);
+    SharedConnection().exec(u"UPDATE BatchExpiry SET Retail = 55 WHERE Batch = 'P2'"_s);
+    frmInvR screen;
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    enter(&screen, "txtPID", u"2"_s);
+    enter(&screen, "txtCode", u"101"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtBatch")->text(), u"P1"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtRetail")->text(), u"50.00"_s);
+    type(&screen, "txtBatch", u"p2"_s);
+    get<QLineEdit>(&screen, "txtPackQty")->setFocus();
+    QCOMPARE(get<QLineEdit>(&screen, "txtRetail")->text(), u"55.00"_s);
 }
 
 QTEST_MAIN(tst_frmInv)
