@@ -360,6 +360,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 10, createSupplierLedgerTables);
     if (stamp >= 1 && stamp < 11)
         ownStep(db, 11, createSearchObjects);
+    if (stamp >= 1 && stamp < 12)
+        ownStep(db, 12, createNoteStamps);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)
