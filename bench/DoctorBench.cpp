@@ -128,8 +128,8 @@ void addDoctorRows(BenchRun &run, const QDate &today)
         for (Flag flag : {Flag::RSav, Flag::rA, Flag::RB, Flag::RD})
             rights.set(ConsultationSection, flag, true);
         DoctorsPage page(db, u"bench"_s);
-        const QString mr = dayMrNumbers[i % dayMrNumbers.size()];
-        page.saveNotes(mr, page.notes(mr),
+        const QString visit = dayMrNumbers[i % dayMrNumbers.size()];
+        page.saveNotes(visit, page.notes(visit),
             {u"Fever for %1 days"_s.arg(i), u"CBC"_s, u"PANADOL"_s, u"Rest"_s}, rights, busyDay);
     });
     run.add(u"Doctor's page: medicines by the start of a name (PA)"_s, n, false,
