@@ -85,6 +85,19 @@ void addDoctorRows(BenchRun &run, const QDate &today)
     run.add(u"Patient search: part of a name (none match)"_s, n, false, find(name(u"QXZW"_s)));
     run.add(u"Patient search: one character (A)"_s, n, false, find(name(u"A"_s)));
     run.add(u"Patient search: two characters (KH)"_s, n, false, find(name(u"KH"_s)));
+    run.add(u"Patient search: two characters, none match (QX)"_s, n, false, find(name(u"QX"_s)));
+    SearchBoxes rareLetter;
+    rareLetter.address = u"X"_s;
+    run.add(
+        u"Patient search: address, one character, none match (X)"_s, n, false, find(rareLetter));
+    SearchBoxes letterMr;
+    letterMr.mrNumber = u"A"_s;
+    run.add(u"Patient search: MR number, a letter (A)"_s, n, false, find(letterMr));
+    // The start of a rare name is shared by a few thousand patients at ten years: too many
+    // to read from the index at the old limit, too few to be met among the newest visits.
+    const QString middle = s.rareName.left(4);
+    run.add(
+        u"Patient search: part of a name (middle: %1)"_s.arg(middle), n, false, find(name(middle)));
     run.add(u"Patient search: part of a contact number"_s, n, false, find(contact));
     run.add(u"Patient search: part of an address"_s, n, false, find(address));
     run.add(u"Patient search: part of an MR number"_s, n, false, find(mr));
@@ -96,6 +109,8 @@ void addDoctorRows(BenchRun &run, const QDate &today)
     run.add(u"Patient accounts: part of an MR number"_s, n, false, [&db, &s](int i) {
         PatientAccounts(db).lookUp(s.mrNumbers[i % s.mrNumbers.size()].right(6));
     });
+    run.add(u"Patient accounts: a letter (A)"_s, n, false,
+        [&db](int) { PatientAccounts(db).lookUp(u"A"_s); });
     run.add(u"Patient accounts: part of an identity number"_s, n, false,
         [&db, &s](int) { PatientAccounts(db).lookUp(s.cnic.mid(6, 7)); });
     run.add(u"Doctor's page: the day's visits of every doctor"_s, std::max(10, n / 10), false,
@@ -112,7 +127,9 @@ void addDoctorRows(BenchRun &run, const QDate &today)
         SectionRights rights;
         for (Flag flag : {Flag::RSav, Flag::rA, Flag::RB, Flag::RD})
             rights.set(ConsultationSection, flag, true);
-        DoctorsPage(db).saveNotes(dayMrNumbers[i % dayMrNumbers.size()],
+        DoctorsPage page(db, u"bench"_s);
+        const QString visit = dayMrNumbers[i % dayMrNumbers.size()];
+        page.saveNotes(visit, page.notes(visit),
             {u"Fever for %1 days"_s.arg(i), u"CBC"_s, u"PANADOL"_s, u"Rest"_s}, rights, busyDay);
     });
     run.add(u"Doctor's page: medicines by the start of a name (PA)"_s, n, false,

@@ -155,4 +155,13 @@ void createBillVersions(Database &db, bool ignoreErrors)
         ignoreErrors);
 }
 
+void createNoteStamps(Database &db, bool ignoreErrors)
+{
+    const Dialect &d = db.dialect();
+    runStatements(db,
+        {typed(d, u"ALTER TABLE PHistory ADD NotesBy ${TEXT}"_s),
+            typed(d, u"ALTER TABLE PHistory ADD NotesAt ${TEXT}"_s)},
+        ignoreErrors);
+}
+
 } // namespace vireo::schema

@@ -181,6 +181,7 @@ void initDatabase(Database &db, const InitOptions &options)
     createLaboratoryTables(db);
     createLabOrderObjects(db);
     createBillVersions(db);
+    createNoteStamps(db);
     createPharmacyTables(db);
     createSupplierLedgerTables(db);
     createSearchObjects(db);

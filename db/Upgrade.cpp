@@ -363,6 +363,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 11, createSearchObjects);
     if (stamp >= 1 && stamp < 12)
         ownStep(db, 12, createBankAndCashTables);
+    if (stamp >= 1 && stamp < 13)
+        ownStep(db, 13, createNoteStamps);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)

@@ -85,7 +85,10 @@ qint64 TestReports::newestInvoiceOf(const QString &mrNumber)
 
 bool TestReports::combinedChosen()
 {
-    m_db.exec(u"UPDATE TStack SET Valu = '0' WHERE SNO = ? AND Valu IS NULL"_s, {CombinedSetting});
+    // Read only, an unset choice is read as "0" and left unset.
+    if (!m_readOnly)
+        m_db.exec(
+            u"UPDATE TStack SET Valu = '0' WHERE SNO = ? AND Valu IS NULL"_s, {CombinedSetting});
     return SettingValue(m_db, CombinedSetting, u"Valu"_s).valueOr(0).toString() == u"1"_s;
 }
 

@@ -45,6 +45,20 @@ frmTestRep::frmTestRep(QWidget *parent)
     : QWidget(parent)
     , m_highestTimer(new QTimer(this))
 {
+    start();
+}
+
+frmTestRep::frmTestRep(const QString &visitMrNumber, QWidget *parent)
+    : QWidget(parent)
+    , m_highestTimer(new QTimer(this))
+    , m_readOnly(true)
+    , m_visitMrNumber(visitMrNumber)
+{
+    start();
+}
+
+void frmTestRep::start()
+{
     setObjectName(u"frmTestRep"_s);
     setWindowTitle(u"Test Report"_s);
     build();
@@ -55,7 +69,16 @@ frmTestRep::frmTestRep(QWidget *parent)
         m_reportsLine->setVisible(!combined);
     });
     refreshHighest();
-    loadInvoice(m_highest);
+    if (m_readOnly) {
+        // Locked to the visit before anything is shown: no other patient's results appear.
+        m_invoice->setReadOnly(true);
+        m_mrNumber->setReadOnly(true);
+        m_mrNumber->setText(m_visitMrNumber);
+        m_search->setEnabled(false);
+        lookUpMrNumber(m_visitMrNumber);
+    } else {
+        loadInvoice(m_highest);
+    }
     applyRights();
     connect(m_highestTimer, &QTimer::timeout, this, &frmTestRep::refreshHighest);
     m_highestTimer->start(4000);
@@ -66,13 +89,6 @@ TestReports frmTestRep::reports() const
     TestReports printing(SharedConnection(), workstation::computerName());
     printing.setReadOnly(m_readOnly);
     return printing;
-}
-
-void frmTestRep::setReadOnly(bool readOnly)
-{
-    m_readOnly = readOnly;
-    m_invoice->setReadOnly(readOnly);
-    applyRights();
 }
 
 void frmTestRep::build()
@@ -195,7 +211,7 @@ bool frmTestRep::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == m_mrNumber && enter) {
+    if (watched == m_mrNumber && enter && !m_readOnly) {
         lookUpMrNumber(m_mrNumber->text().trimmed());
         return true;
     }
@@ -284,6 +300,8 @@ void frmTestRep::fillTests()
 
 void frmTestRep::lookUpMrNumber(const QString &mrNumber)
 {
+    if (m_readOnly && mrNumber != m_visitMrNumber)
+        return;
     qint64 invoice = 0;
     runCommand([&] { invoice = reports().newestInvoiceOf(mrNumber); });
     if (invoice > 0)
@@ -313,6 +331,8 @@ void frmTestRep::moveTest(int step)
 
 void frmTestRep::showSearch()
 {
+    if (m_readOnly)
+        return;
     {
         const QSignalBlocker quiet(m_searchText);
         m_searchText->clear();
@@ -339,7 +359,7 @@ void frmTestRep::fillSearch()
 
 void frmTestRep::pickSearchRow(int row)
 {
-    if (row < 0 || row >= m_found.size())
+    if (m_readOnly || row < 0 || row >= m_found.size())
         return;
     const qint64 invoice = m_found[row].invoice;
     closeSearch();

@@ -24,6 +24,10 @@ class frmTestRep : public QWidget
 
 public:
     explicit frmTestRep(QWidget *parent = nullptr);
+    // Opened from the doctor's page: the results of this visit's newest invoice, only read.
+    // The commands that print or change anything are disabled, the lab and MR numbers are
+    // locked, the search is off, and each such command refuses.
+    frmTestRep(const QString &visitMrNumber, QWidget *parent);
 
     // Shows the invoice with this lab number (result entry's "Report" calls it).
     void loadInvoice(qint64 invoice);
@@ -31,9 +35,6 @@ public:
     void lookUpMrNumber(const QString &mrNumber);
     // Prints the selected test's kind report, or the combined report when ticked.
     void printReport();
-    // Opened from the doctor's page: results are only read. The commands that print or
-    // change anything are disabled, the lab number is locked, and each such command refuses.
-    void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
 
 signals:
@@ -43,6 +44,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void start();
     TestReports reports() const;
     void build();
     void applyRights();
@@ -83,6 +85,7 @@ private:
 
     qint64 m_highest = 0;
     bool m_readOnly = false;
+    QString m_visitMrNumber; // read only: the one visit shown
     QList<PrintableTest> m_listed;
     QList<LabPatientRow> m_found; // the search list's rows
 };

@@ -1,7 +1,9 @@
 #include "DoctorsPage.h"
 
+#include "Clock.h"
 #include "CommandRunner.h"
 #include "DataHelpers.h"
+#include "db/Transaction.h"
 #include "report/ReportLauncher.h"
 
 #include <QRegularExpression>
@@ -24,7 +26,43 @@ QString text(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
+// "..." marks a note never written (markEmptyNotes), which showing an earlier visit may add
+// after the page loaded the notes: it is no change of the notes.
+bool sameNote(const QString &stored, const QString &loaded)
+{
+    const auto written = [](const QString &note) {
+        return note == u"..."_s ? QString() : note;
+    };
+    return written(stored) == written(loaded);
+}
+
+bool sameNotes(const VisitNotes &stored, const VisitNotes &loaded)
+{
+    return sameNote(stored.history, loaded.history) && sameNote(stored.tests, loaded.tests) &&
+        sameNote(stored.medicine, loaded.medicine) && sameNote(stored.advice, loaded.advice);
+}
+
+VisitNotes notesOf(const QSqlQuery &row)
+{
+    VisitNotes notes;
+    notes.history = text(row.value(0));
+    notes.tests = text(row.value(1));
+    notes.medicine = text(row.value(2));
+    notes.advice = text(row.value(3));
+    return notes;
+}
+
 } // namespace
+
+NotesChangedElsewhere::NotesChangedElsewhere(const QString &workstation, const QString &when)
+    : CommandRefused(u"Changed"_s,
+          NotesChangedElsewhereText.arg(
+              workstation.isEmpty() ? AnotherWorkstationText : workstation,
+              when.isEmpty() ? u"an earlier day"_s
+                             : QDateTime::fromString(when, u"yyyy-MM-dd HH:mm:ss"_s)
+                                   .toString(u"dd/MM/yyyy HH:mm:ss"_s)))
+    , m_workstation(workstation)
+{ }
 
 NoteEditing noteEditing(
     const SectionRights &rights, bool dayIsToday, bool visitSelected, bool hasLabInvoice)
@@ -42,8 +80,9 @@ NoteEditing noteEditing(
     return editing;
 }
 
-DoctorsPage::DoctorsPage(Database &db)
+DoctorsPage::DoctorsPage(Database &db, const QString &computer)
     : m_db(db)
+    , m_computer(computer)
 { }
 
 qint64 DoctorsPage::doctorNumber(const QString &seePat)
@@ -97,14 +136,7 @@ VisitNotes DoctorsPage::notes(const QString &mrNumber)
 {
     QSqlQuery row = m_db.exec(
         u"SELECT History, Tests, Medicine, Advice FROM PHistory WHERE PRNo = ?"_s, {mrNumber});
-    VisitNotes notes;
-    if (row.next()) {
-        notes.history = text(row.value(0));
-        notes.tests = text(row.value(1));
-        notes.medicine = text(row.value(2));
-        notes.advice = text(row.value(3));
-    }
-    return notes;
+    return row.next() ? notesOf(row) : VisitNotes {};
 }
 
 QList<EarlierVisit> DoctorsPage::earlierVisits(qint64 patientId)
@@ -144,8 +176,8 @@ bool DoctorsPage::hasLabInvoice(const QString &mrNumber)
     return HasRows(m_db, u"SELECT 1 FROM Lab WHERE PRNo = ?"_s, {mrNumber});
 }
 
-void DoctorsPage::saveNotes(const QString &mrNumber, const VisitNotes &notes,
-    const SectionRights &rights, const QDate &today)
+VisitNotes DoctorsPage::saveNotes(const QString &mrNumber, const VisitNotes &loaded,
+    const VisitNotes &notes, const SectionRights &rights, const QDate &today)
 {
     if (!rights.has(ConsultationSection, Flag::RSav))
         throw CommandRefused(refusalTitle(Refusal::NotGranted), refusalText(Refusal::NotGranted));
@@ -169,12 +201,27 @@ void DoctorsPage::saveNotes(const QString &mrNumber, const VisitNotes &notes,
         write(u"Tests"_s, notes.tests);
     if (columns.isEmpty())
         throw CommandRefused(u"Save"_s, NoNotesRightText);
-    values << mrNumber << today;
-    const int changed = m_db.execute(
-        u"UPDATE PHistory SET "_s + columns.join(u", "_s) + u" WHERE PRNo = ? AND RgDate = ?"_s,
-        values);
-    if (changed == 0)
-        throw CommandRefused(u"Save"_s, NotesOfTodayText);
+    columns << u"NotesBy = ?"_s << u"NotesAt = ?"_s;
+    values << m_computer << Clock::now().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+
+    Transaction transaction(m_db);
+    // The notes are changed only as the page loaded them: another desk's save in between
+    // (a doctor and an assistant on one visit) would otherwise be overwritten unseen.
+    {
+        QSqlQuery stored = m_db.exec(u"SELECT History, Tests, Medicine, Advice, NotesBy, "
+                                     "NotesAt FROM PHistory WHERE PRNo = ? AND RgDate = ?"_s +
+                m_db.dialect().forUpdateClause(),
+            {mrNumber, today});
+        if (!stored.next())
+            throw CommandRefused(u"Save"_s, NotesOfTodayText);
+        if (!sameNotes(notesOf(stored), loaded))
+            throw NotesChangedElsewhere(text(stored.value(4)), text(stored.value(5)));
+    }
+    values << mrNumber;
+    m_db.exec(u"UPDATE PHistory SET "_s + columns.join(u", "_s) + u" WHERE PRNo = ?"_s, values);
+    const VisitNotes saved = this->notes(mrNumber);
+    transaction.commit();
+    return saved;
 }
 
 QList<PickedMedicine> DoctorsPage::medicines(const QString &typed)

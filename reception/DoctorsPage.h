@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandRunner.h"
 #include "Decimal.h"
 #include "Rights.h"
 #include "db/Database.h"
@@ -67,10 +68,23 @@ struct NoteEditing
 NoteEditing noteEditing(
     const SectionRights &rights, bool dayIsToday, bool visitSelected, bool hasLabInvoice);
 
+// A save of notes refused because another workstation saved the visit's notes after they
+// were loaded: nothing is written, and the page offers to load them again.
+class NotesChangedElsewhere : public CommandRefused
+{
+public:
+    NotesChangedElsewhere(const QString &workstation, const QString &when);
+    QString workstation() const { return m_workstation; }
+
+private:
+    QString m_workstation;
+};
+
 class DoctorsPage
 {
 public:
-    explicit DoctorsPage(Database &db);
+    // `computer` names this workstation on the notes it saves.
+    explicit DoctorsPage(Database &db, const QString &computer = {});
 
     // The doctor number a user's "SeePat" value starts with ("3      DR SAIMA" -> 3); 0 when
     // it names none ("0      All", empty).
@@ -93,9 +107,11 @@ public:
     // Saves the notes of a visit of today in one statement: the history always, the
     // prescription, the advice and the proposals as the user's rights allow (an empty advice
     // or empty proposals leave what is stored). Refused (CommandRefused) without the right to
-    // save, on a visit of another day, or when the user may change none of the notes.
-    void saveNotes(const QString &mrNumber, const VisitNotes &notes, const SectionRights &rights,
-        const QDate &today);
+    // save, on a visit of another day, or when the user may change none of the notes; refused
+    // (NotesChangedElsewhere) when the stored notes are no longer those `loaded` (as `notes`
+    // read them). Returns the notes as stored now, the page's new loaded copy.
+    VisitNotes saveNotes(const QString &mrNumber, const VisitNotes &loaded, const VisitNotes &notes,
+        const SectionRights &rights, const QDate &today);
 
     // Items of the pharmacy whose code or name starts with the typed text, by name.
     QList<PickedMedicine> medicines(const QString &typed);
@@ -108,6 +124,7 @@ private:
     QList<DayVisit> visits(const QString &where, const QVariantList &values);
 
     Database &m_db;
+    QString m_computer;
 };
 
 inline const QString SavedSuccessfullyText = QStringLiteral("Saved Successfully");
@@ -116,5 +133,12 @@ inline const QString NotesOfTodayText =
 inline const QString NoNotesRightText =
     QStringLiteral("You have no right to change the notes of this visit.");
 inline const QString RecordNotFoundText = QStringLiteral("Record not found");
+// %1 the other workstation, %2 the date and time of its save.
+inline const QString NotesChangedElsewhereText =
+    QStringLiteral("The notes of this visit were saved at %1 on %2, after you opened them. "
+                   "Your changes are not saved. Do you want to load the visit's notes again?");
+inline const QString UnsavedNotesText =
+    QStringLiteral("The notes of this visit are not saved. Do you want to discard them?");
+inline const QString AnotherWorkstationText = QStringLiteral("another workstation");
 
 } // namespace vireo

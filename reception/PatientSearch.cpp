@@ -19,7 +19,7 @@ const QString kVisits =
     "LEFT OUTER JOIN Consultants ON PHistory.DID = Consultants.DID "
     "WHERE Patients.PID = PHistory.PID"_s;
 
-// At most this many patients (or visits) from a search index are read and sorted.
+// At most this many of today's visits are read by their keys.
 constexpr int kFewKeys = 1024;
 
 QString admitStatus(int admitted)
@@ -152,6 +152,7 @@ QList<FoundVisit> PatientSearch::find(
 
     QList<FoundVisit> found;
     qint64 high = m_db.scalar(u"SELECT MAX(SNO) FROM PHistory"_s).value_or(0).toLongLong();
+    const qint64 newest = high;
     // Visits are read newest first in slices of keys: the first slice is small (a common
     // text is met there), each next one four times larger.
     qint64 slice = m_firstSlice;
@@ -172,8 +173,11 @@ QList<FoundVisit> PatientSearch::find(
     // few patients (or visits), those are read and sorted instead of walking on.
     std::optional<QList<qint64>> fewest;
     const Filter *chosen = nullptr;
+    bool indexed = false;
     for (const Filter &filter : list) {
-        auto keys = fewKeys(filter, kFewKeys);
+        indexed = indexed ||
+            d.containsKeys(filter.table, filter.key, filter.column, filter.text).has_value();
+        auto keys = fewKeys(filter, m_fewKeys);
         if (keys && (!fewest || keys->size() < fewest->size())) {
             fewest = std::move(keys);
             chosen = &filter;
@@ -188,8 +192,13 @@ QList<FoundVisit> PatientSearch::find(
         const QString in = keyList(*fewest, keyed);
         return read(where + u" AND "_s + column + u" IN ("_s + in + u')', keyed, limit);
     }
-    while (found.size() < limit && high > 0)
+    // A text met by many patients is met again soon. One that no index serves is looked
+    // for among the newest visits only, and what they hold is shown.
+    const qint64 lowest = indexed ? 0 : std::max<qint64>(0, newest - m_shortTextReach);
+    while (found.size() < limit && high > lowest) {
+        slice = std::min(slice, high - lowest);
         walk();
+    }
     return found;
 }
 

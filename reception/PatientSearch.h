@@ -58,6 +58,12 @@ public:
     // How many of the newest visits are read before the search indexes are asked (tests
     // make it small to reach the indexes on a small database).
     void setFirstSlice(qint64 visits) { m_firstSlice = visits; }
+    // The most patients (or visits) a search index may name for them to be read and sorted;
+    // beyond it the visits are walked on (tests make it small to reach that walk).
+    void setFewKeys(int keys) { m_fewKeys = keys; }
+    // Texts no search index serves (one or two characters) are looked for among this many
+    // of the newest visits only: a rare one would otherwise read every visit.
+    void setShortTextReach(qint64 visits) { m_shortTextReach = visits; }
     // The newest visit whose MR number or patient's identity number holds `text`.
     std::optional<FoundVisit> newestByMrOrCnic(const QString &text);
 
@@ -76,6 +82,8 @@ private:
 
     Database &m_db;
     qint64 m_firstSlice = 2000;
+    int m_fewKeys = 8192;
+    qint64 m_shortTextReach = 10000;
 };
 
 // The refusal of a doctor's page linked to `pageDoctor` (0: every doctor) choosing a visit

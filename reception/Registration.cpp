@@ -156,8 +156,11 @@ std::optional<Visit> Registration::loadVisit(qint64 serial, int direction)
             "AttendantName, AttAge, AttContactNo, AttRelation, AttGender "
             "FROM QPatientRecord WHERE SNO = ? AND Admitted = 0"_s,
             {at});
-        if (!row.next())
+        if (!row.next()) {
+            if (direction == 0)
+                return std::nullopt;
             continue;
+        }
         Visit visit;
         visit.serial = row.value(0).toLongLong();
         visit.patientId = row.value(1).toLongLong();

@@ -86,7 +86,7 @@ public:
 
     std::optional<PatientDetails> loadPatient(qint64 patientId);
     // The visit with this serial, or the nearest one in `direction` (-1 down, +1 up) that is
-    // an out-patient visit; none when there is none.
+    // an out-patient visit; none when there is none. With `direction` 0, that visit only.
     std::optional<Visit> loadVisit(qint64 serial, int direction);
     // A visit of another day than today, or than the newest visit, can be viewed only.
     bool isLocked(const Visit &visit, const QDate &today);
@@ -139,6 +139,9 @@ inline const QString EmergencyVisitText =
     QStringLiteral("Admission Section patient cannot be deleted in this section.");
 inline const QString EarlierSessionConsultantText =
     QStringLiteral("The consultant of a visit of an earlier session cannot be changed.");
+inline const QString ChosenVisitGoneText =
+    QStringLiteral("The chosen visit cannot be opened: it was deleted at another workstation, "
+                   "or the patient has been admitted.");
 inline const QString VisitGoneText =
     QStringLiteral("This visit has been deleted at another workstation.");
 // %1 the other workstation, %2 the date and time of its save.

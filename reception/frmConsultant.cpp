@@ -6,6 +6,7 @@
 #include "ListFillers.h"
 #include "Messages.h"
 #include "RegistrationPrints.h"
+#include "Workstation.h"
 #include "frmPSearch.h"
 #include "frmTestRep.h"
 #include "report/ReportLauncher.h"
@@ -118,7 +119,7 @@ frmConsultant::~frmConsultant()
 
 DoctorsPage frmConsultant::page() const
 {
-    return DoctorsPage(SharedConnection());
+    return DoctorsPage(SharedConnection(), workstation::computerName());
 }
 
 void frmConsultant::build()
@@ -242,11 +243,24 @@ void frmConsultant::build()
         {static_cast<QObject *>(m_medicineSearch), static_cast<QObject *>(m_medicineList),
             static_cast<QObject *>(m_manualMedicine), static_cast<QObject *>(m_adviceEntry)})
         watched->installEventFilter(this);
-    connect(m_date, &QDateEdit::dateChanged, this, [this] { listVisits(); });
+    connect(m_date, &QDateEdit::dateChanged, this, [this] {
+        if (mayDiscardNotes()) {
+            listVisits();
+            return;
+        }
+        const QSignalBlocker quiet(m_date);
+        m_date->setDate(m_listedDate);
+    });
     connect(m_patients, &QTableWidget::currentCellChanged, this,
-        [this](int row, int, int previousRow, int) {
-            if (row != previousRow)
+        [this](int row, int, int previousRow, int previousColumn) {
+            if (row == previousRow)
+                return;
+            if (mayDiscardNotes()) {
                 selectVisit(row);
+                return;
+            }
+            const QSignalBlocker quiet(m_patients);
+            m_patients->setCurrentCell(previousRow, previousColumn);
         });
     connect(m_visits, &QTableWidget::currentCellChanged, this,
         [this](int row, int, int previousRow, int) {
@@ -263,7 +277,10 @@ void frmConsultant::build()
     connect(m_printPrevious, &QPushButton::clicked, this, &frmConsultant::printHistory);
     connect(clear, &QToolButton::clicked, this, &frmConsultant::clearAll);
     connect(close, &QToolButton::clicked, this, &frmConsultant::closeRequested);
-    connect(refresh, &QToolButton::clicked, this, [this] { listVisits(); });
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        if (mayDiscardNotes())
+            listVisits();
+    });
 }
 
 QWidget *frmConsultant::buildPrescriptionTab()
@@ -335,8 +352,14 @@ void frmConsultant::clearAll()
     m_caption->clear();
     m_mrNumber = u"0"_s;
     m_patientId = 0;
-    // Notes added and not saved are gone: the list may be used again.
+    m_loadedNotes = {};
+    // Notes added and not saved are gone: the list may be used again, and a click on the
+    // row still highlighted selects its visit anew.
     m_patients->setEnabled(true);
+    {
+        const QSignalBlocker quiet(m_patients);
+        m_patients->setCurrentCell(-1, -1);
+    }
     runCommand([this] {
         const QString seePat = page().seePat(currentUser().id);
         m_doctorName->setText(seePat);
@@ -371,9 +394,16 @@ void frmConsultant::listVisits(const QString &mrNumber, const QDate &date)
         }
         m_patients->setCurrentCell(-1, -1);
     }
+    m_listedDate = m_date->date();
     m_total->setText(u"TOTAL : "_s + QString::number(m_listed.size()));
+    // No visit is selected now: nothing typed belongs to one, nor does the patient.
     m_caption->clear();
-    m_history->clear();
+    for (QPlainTextEdit *box : {m_history, m_tests, m_medicine, m_advice})
+        box->clear();
+    m_loadedNotes = {};
+    m_mrNumber = u"0"_s;
+    m_patientId = 0;
+    m_patients->setEnabled(true);
     applyEditing();
     if (!mrNumber.isEmpty() && !m_listed.isEmpty())
         m_patients->setCurrentCell(0, 1);
@@ -389,11 +419,13 @@ void frmConsultant::selectVisit(int row)
     // The keyboard selects as a click does: the visit and its patient.
     m_mrNumber = visit.mrNumber;
     m_patientId = visit.patientId;
+    m_patients->setEnabled(true);
     applyEditing();
     m_earlier.clear();
     runCommand([&] {
         DoctorsPage doctors = page();
         const VisitNotes notes = doctors.notes(visit.mrNumber);
+        m_loadedNotes = notes;
         m_history->setPlainText(notes.history);
         m_medicine->setPlainText(notes.medicine);
         m_advice->setPlainText(notes.advice);
@@ -438,6 +470,30 @@ void frmConsultant::showEarlierVisit(int row)
 bool frmConsultant::visitSelected() const
 {
     return !m_caption->text().isEmpty() && m_patients->rowCount() > 0;
+}
+
+bool frmConsultant::notesPending() const
+{
+    if (!visitSelected())
+        return false;
+    // Stored notes are trimmed, and "..." marks a note never written.
+    const auto written = [](const QString &note) {
+        const QString trimmed = note.trimmed();
+        return trimmed == u"..."_s ? QString() : trimmed;
+    };
+    const std::pair<const QPlainTextEdit *, QString> notes[] = {{m_history, m_loadedNotes.history},
+        {m_tests, m_loadedNotes.tests}, {m_medicine, m_loadedNotes.medicine},
+        {m_advice, m_loadedNotes.advice}};
+    for (const auto &[box, loaded] : notes) {
+        if (written(box->toPlainText()) != written(loaded))
+            return true;
+    }
+    return false;
+}
+
+bool frmConsultant::mayDiscardNotes()
+{
+    return !notesPending() || Messages::instance().confirm(u"Not saved"_s, UnsavedNotesText);
 }
 
 void frmConsultant::applyEditing()
@@ -520,8 +576,20 @@ void frmConsultant::save()
     notes.tests = m_tests->toPlainText();
     notes.medicine = m_medicine->toPlainText();
     notes.advice = m_advice->toPlainText();
-    const bool saved = runCommand(
-        [&] { page().saveNotes(m_mrNumber, notes, currentUser().rights, Clock::today()); });
+    bool saved = false;
+    runCommand([&] {
+        try {
+            m_loadedNotes = page().saveNotes(
+                m_mrNumber, m_loadedNotes, notes, currentUser().rights, Clock::today());
+            saved = true;
+        } catch (const NotesChangedElsewhere &changed) {
+            // Nothing was written; the doctor may load what the other desk saved.
+            if (Messages::instance().confirm(changed.title(), changed.text())) {
+                m_patients->setEnabled(true);
+                selectVisit(m_patients->currentRow());
+            }
+        }
+    });
     if (!saved)
         return;
     m_patients->setEnabled(true);
@@ -559,6 +627,8 @@ frmPSearch *frmConsultant::openSearch()
     search->setAttribute(Qt::WA_DeleteOnClose);
     connect(search, &frmPSearch::doctorChosen, this,
         [this](const QString &mrNumber, const QDate &date) {
+            if (!mayDiscardNotes())
+                return;
             listVisits(mrNumber, date);
             window()->raise();
         });
@@ -570,13 +640,11 @@ frmTestRep *frmConsultant::openLabResults()
 {
     if (!checkRight({ConsultationSection, Flag::RC}) || !visitSelected())
         return nullptr;
-    auto *results = new frmTestRep(this);
+    auto *results = new frmTestRep(m_mrNumber, this);
     results->setWindowFlag(Qt::Window);
     results->setAttribute(Qt::WA_DeleteOnClose);
-    results->setReadOnly(true);
     connect(results, &frmTestRep::closeRequested, results, &QWidget::close);
     results->show();
-    results->lookUpMrNumber(m_mrNumber);
     return results;
 }
 

@@ -50,6 +50,10 @@ private:
     void showEarlierVisit(int row);
     void applyEditing();
     bool visitSelected() const;
+    // Typed notes of the selected visit that differ from those stored.
+    bool notesPending() const;
+    // True when nothing is pending or the user agrees to drop what is.
+    bool mayDiscardNotes();
     void lockList();
     void appendLine(QPlainTextEdit *notes, const QString &line);
     void findMedicines();
@@ -89,6 +93,8 @@ private:
     QList<DayVisit> m_listed;
     QList<EarlierVisit> m_earlier;
     QList<PickedMedicine> m_picked;
+    VisitNotes m_loadedNotes; // the selected visit's notes as stored when loaded or saved
+    QDate m_listedDate; // the day the list shows
     QString m_mrNumber = QStringLiteral("0");
     qint64 m_patientId = 0;
     qint64 m_doctor = 0; // from the user's "SeePat"; 0 lists every doctor

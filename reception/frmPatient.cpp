@@ -613,11 +613,20 @@ void frmPatient::showVisit(const Visit &visit)
 
 void frmPatient::LoadRecord(qint64 serial, int direction)
 {
+    loadVisitAt(serial, direction == 0 ? -1 : +1);
+}
+
+void frmPatient::loadVisitAt(qint64 serial, int direction)
+{
     runCommand([this, serial, direction] {
         Registration reg = registration();
-        const auto visit = reg.loadVisit(serial, direction == 0 ? -1 : +1);
-        if (!visit)
+        const auto visit = reg.loadVisit(serial, direction);
+        if (!visit) {
+            if (direction == 0)
+                Messages::instance().show(
+                    Messages::Icon::Warning, u"Search"_s, ChosenVisitGoneText);
             return;
+        }
         m_locked = reg.isLocked(*visit, Clock::today());
         showVisit(*visit);
         m_browse = visit->serial;
@@ -635,8 +644,9 @@ void frmPatient::LoadRecord(qint64 serial, int direction)
 void frmPatient::LoadAccount(qint64 serial, qint64 labInvoice)
 {
     Q_UNUSED(labInvoice); // the lab tab follows the visit loaded
+    // The visit chosen, and no neighbour of it when it is gone.
     if (!m_loaded || m_loaded->serial != serial)
-        LoadRecord(serial, 0);
+        loadVisitAt(serial, 0);
     else
         refreshBill();
 }
@@ -650,10 +660,8 @@ frmPSearch *frmPatient::openSearch(SearchMode mode)
         m_patientId->setText(QString::number(patientId));
         loadPatientByNumber();
     });
-    connect(search, &frmPSearch::editChosen, this, [this](qint64 serial) {
-        LoadRecord(serial, 0);
-        LoadAccount(serial, 0);
-    });
+    connect(
+        search, &frmPSearch::editChosen, this, [this](qint64 serial) { LoadAccount(serial, 0); });
     search->show();
     return search;
 }

@@ -48,6 +48,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows the visit with this serial, or the nearest out-patient visit in `direction`
+    // (-1, +1); with 0 that visit only, and the user is told when it cannot be shown.
+    void loadVisitAt(qint64 serial, int direction);
     void build();
     void fillConsultants();
     void checkVisitDate();

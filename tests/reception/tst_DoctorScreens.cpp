@@ -1,6 +1,7 @@
 // The doctor's page, patient search and patient accounts, driven offscreen.
 #include "Clock.h"
 #include "DataHelpers.h"
+#include "DoctorsPage.h"
 #include "FakePrinters.h"
 #include "MasterData.h"
 #include "MessageRecorder.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +33,9 @@ using namespace vireo;
 using namespace vireo::test;
 using namespace Qt::StringLiterals;
 
+// The settings row holding the combined-report choice.
+constexpr int kCombinedRow = 25;
+
 class tst_DoctorScreens : public QObject
 {
     Q_OBJECT
@@ -41,6 +46,10 @@ private slots:
     void theDoctorSeesHisPatientsOfToday();
     void theKeyboardSelectsTheVisitAndItsPatient();
     void notesAddedWithEnterLockTheListUntilSaved();
+    void aSaveOverAnotherDesksNotesIsRefusedWithAReload();
+    void unsavedNotesAreNotDroppedByRelisting_data();
+    void unsavedNotesAreNotDroppedByRelisting();
+    void afterClearAClickSelectsTheHighlightedVisit();
     void medicinesArePickedFromThePharmacy();
     void anEarlierDayIsReadOnly();
     void printPreviousRecordBelongsToItsTab();
@@ -70,7 +79,8 @@ private:
 
 void tst_DoctorScreens::init()
 {
-    m_workstation = std::make_unique<TestWorkstation>(u"doctor-room"_s);
+    m_workstation =
+        std::make_unique<TestWorkstation>(u"doctor-room"_s, TestWorkstation::Store::OnRunEngine);
     m_workstation->openSharedConnection();
     Clock::setFixed(QDateTime(m_today, QTime(10, 0)));
     saveDepartment(db(), {1, u"Medicine"_s}, SaveAs::New);
@@ -206,6 +216,139 @@ void tst_DoctorScreens::notesAddedWithEnterLockTheListUntilSaved()
         QStringList {u"Patient's cough|PANADOL 500\nBRUFEN|Rest"_s});
 }
 
+void tst_DoctorScreens::aSaveOverAnotherDesksNotesIsRefusedWithAReload()
+{
+    frmConsultant *page = openPage();
+    auto *history = requireChild<QPlainTextEdit>(page, "txtHistory");
+    auto *save = requireChild<QToolButton>(page, "cmdSave");
+    // The assistant's desk saves the same visit's notes after the page loaded them.
+    {
+        SectionRights rights;
+        for (Flag flag : {Flag::RSav, Flag::rA, Flag::RB, Flag::RD})
+            rights.set(ConsultationSection, flag, true);
+        DoctorsPage desk(db(), u"assistant-desk"_s);
+        desk.saveNotes(m_bilal.mrNumber, desk.notes(m_bilal.mrNumber),
+            {u"Assistant's history"_s, {}, u"ORS"_s, {}}, rights, m_today);
+    }
+    const QString refusal = u"The notes of this visit were saved at assistant-desk on 13/12/2026 "
+                            "10:00:00, after you opened them. Your changes are not saved. Do you "
+                            "want to load the visit's notes again?"_s;
+    history->setPlainText(u"Doctor's history"_s);
+    m_messages->answers = {Messages::Answer::No};
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Changed"_s);
+    QCOMPARE(m_messages->shown[0].text, refusal);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Question);
+    // Nothing is overwritten, and the typed notes stay.
+    QCOMPARE(queryRows(db(), u"SELECT History, Medicine FROM PHistory WHERE PRNo = ?"_s,
+                 {m_bilal.mrNumber}),
+        QStringList {u"Assistant's history|ORS"_s});
+    QCOMPARE(history->toPlainText(), u"Doctor's history"_s);
+    // Loaded again, the other desk's notes show and the next save goes through.
+    m_messages->answers = {Messages::Answer::Yes};
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().text, refusal);
+    QCOMPARE(history->toPlainText(), u"Assistant's history"_s);
+    QCOMPARE(requireChild<QPlainTextEdit>(page, "txtMedicine")->toPlainText(), u"ORS"_s);
+    history->setPlainText(u"Assistant's history, seen by the doctor"_s);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().text, u"Saved Successfully"_s);
+    QCOMPARE(queryRows(db(), u"SELECT History, Medicine, NotesBy FROM PHistory WHERE PRNo = ?"_s,
+                 {m_bilal.mrNumber}),
+        QStringList {u"Assistant's history, seen by the doctor|ORS|doctor-room"_s});
+}
+
+void tst_DoctorScreens::unsavedNotesAreNotDroppedByRelisting_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"Refresh Patient List", "Date:", "Search", "another visit"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+void tst_DoctorScreens::unsavedNotesAreNotDroppedByRelisting()
+{
+    QFETCH(QString, action);
+    frmConsultant *page = openPage();
+    auto *patients = requireChild<QTableWidget>(page, "grdPatients");
+    auto *history = requireChild<QPlainTextEdit>(page, "txtHistory");
+    auto *caption = requireChild<QLabel>(page, "lblCaption");
+    auto *date = requireChild<QDateEdit>(page, "dtpDate");
+    const QString bilal = caption->text();
+    const auto relist = [&] {
+        if (action == u"Refresh Patient List"_s) {
+            QTest::mouseClick(requireChild<QToolButton>(page, "cmdRefresh"), Qt::LeftButton);
+        } else if (action == u"Date:"_s) {
+            date->setDate(QDate(2026, 11, 20));
+        } else if (action == u"Search"_s) {
+            QPointer<frmPSearch> search = page->openSearch();
+            requireChild<QLineEdit>(search.data(), "txtCNIC")->setText(u"1111111"_s);
+            requireChild<QTableWidget>(search.data(), "grdList")->setCurrentCell(0, 1);
+            search->chooseCurrent();
+            if (search)
+                search->close();
+        } else {
+            patients->setCurrentCell(1, 1);
+        }
+    };
+
+    // Declined: the typed notes, the visit and the list stay, and "Save" saves them.
+    history->setPlainText(u"Typed history"_s);
+    m_messages->answers = {Messages::Answer::No};
+    relist();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].title, u"Not saved"_s);
+    QCOMPARE(m_messages->shown[0].text,
+        u"The notes of this visit are not saved. Do you want to discard them?"_s);
+    QCOMPARE(history->toPlainText(), u"Typed history"_s);
+    QCOMPARE(caption->text(), bilal);
+    QCOMPARE(date->date(), m_today);
+    QCOMPARE(patients->currentRow(), 0);
+    QTest::mouseClick(requireChild<QToolButton>(page, "cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().text, u"Saved Successfully"_s);
+    QCOMPARE(queryRows(db(), u"SELECT History FROM PHistory WHERE PRNo = ?"_s, {m_bilal.mrNumber}),
+        QStringList {u"Typed history"_s});
+
+    // Saved, nothing is asked; typed again (the list locked by Enter) and discarded, the page
+    // lists again with the list usable.
+    auto *manual = requireChild<QLineEdit>(page, "txtManualMedicine");
+    QTest::keyClicks(manual, u"PANADOL"_s);
+    QTest::keyClick(manual, Qt::Key_Return);
+    QVERIFY(!patients->isEnabled());
+    const qsizetype asked = m_messages->shown.size();
+    m_messages->answers = {Messages::Answer::Yes};
+    relist();
+    QCOMPARE(m_messages->shown.size(), asked + 1);
+    QVERIFY(patients->isEnabled());
+    QVERIFY(caption->text() != bilal);
+    QCOMPARE(queryRows(db(), u"SELECT History, Medicine FROM PHistory WHERE PRNo = ?"_s,
+                 {m_bilal.mrNumber}),
+        QStringList {u"Typed history|"_s});
+    if (caption->text().isEmpty())
+        QCOMPARE(requireChild<QPlainTextEdit>(page, "txtMedicine")->toPlainText(), QString());
+}
+
+void tst_DoctorScreens::afterClearAClickSelectsTheHighlightedVisit()
+{
+    frmConsultant *page = openPage();
+    auto *patients = requireChild<QTableWidget>(page, "grdPatients");
+    auto *caption = requireChild<QLabel>(page, "lblCaption");
+    const QString bilal = caption->text();
+    QTest::mouseClick(requireChild<QToolButton>(page, "cmdClear"), Qt::LeftButton);
+    QCOMPARE(caption->text(), QString());
+    QTest::mouseClick(patients->viewport(), Qt::LeftButton, {},
+        patients->visualItemRect(patients->item(0, 1)).center());
+    QCOMPARE(caption->text(), bilal);
+    QCOMPARE(page->selectedPatient(), m_bilal.patientId);
+    QVERIFY(!requireChild<QPlainTextEdit>(page, "txtHistory")->isReadOnly());
+    // Listed again, no visit is selected: "Print Previous Record" names no patient.
+    QTest::mouseClick(requireChild<QToolButton>(page, "cmdRefresh"), Qt::LeftButton);
+    QCOMPARE(page->selectedPatient(), 0);
+    requireChild<QTabWidget>(page, "tabNotes")->setCurrentIndex(4);
+    QTest::mouseClick(requireChild<QPushButton>(page, "cmdPrintPrevious"), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.last().text, u"Record not found"_s);
+}
+
 void tst_DoctorScreens::medicinesArePickedFromThePharmacy()
 {
     db().exec(u"INSERT INTO Company (ID, Name) VALUES (1, 'GSK')"_s);
@@ -283,6 +426,11 @@ void tst_DoctorScreens::labResultsOpenReadOnlyAndWriteNothing()
 {
     db().exec(u"INSERT INTO Lab (InvNo, PRNo, Dat, DID) VALUES (7, ?, ?, 3)"_s,
         {m_bilal.mrNumber, m_today});
+    // A newer invoice of another patient, and the combined-report choice never set.
+    db().exec(u"INSERT INTO Lab (InvNo, PRNo, Dat, DID) VALUES (8, ?, ?, 5)"_s,
+        {m_chand.mrNumber, m_today});
+    db().exec(u"UPDATE TStack SET Valu = NULL WHERE SNO = ?"_s, {kCombinedRow});
+    QCOMPARE(CountRecords(db(), u"TStack"_s, u"SNO = ? AND Valu IS NULL"_s, {kCombinedRow}), 1);
     currentUser().rights.set(5, Flag::Rh, true); // may print results elsewhere
     frmConsultant *page = openPage();
     auto *labTests = requireChild<QPushButton>(page, "cmdLabTests");
@@ -297,8 +445,22 @@ void tst_DoctorScreens::labResultsOpenReadOnlyAndWriteNothing()
     QVERIFY(!requireChild<QPushButton>(results, "cmdReport")->isEnabled());
     results->printReport();
     QCOMPARE(m_messages->shown.last().text, ReadOnlyResultsText);
+    // Another patient's results cannot be reached: not by MR number, not by the search.
+    auto *mrNumber = requireChild<QLineEdit>(results, "txtMRNo");
+    QCOMPARE(mrNumber->text(), m_bilal.mrNumber);
+    QVERIFY(mrNumber->isReadOnly());
+    mrNumber->setText(m_chand.mrNumber);
+    QTest::keyClick(mrNumber, Qt::Key_Return);
+    QCOMPARE(requireChild<QLineEdit>(results, "txtLabNo")->text(), u"7"_s);
+    results->lookUpMrNumber(m_chand.mrNumber);
+    QCOMPARE(requireChild<QLineEdit>(results, "txtLabNo")->text(), u"7"_s);
+    auto *search = requireChild<QPushButton>(results, "cmdSearch");
+    QVERIFY(!search->isEnabled());
+    search->click();
+    QVERIFY(requireChild<QFrame>(results, "fraSearch")->isHidden());
     QCOMPARE(queryRows(db(), u"SELECT InvNo, DTime FROM Lab"_s), before);
     QCOMPARE(CountRecords(db(), u"TestRepMn"_s, {}), 0);
+    QCOMPARE(CountRecords(db(), u"TStack"_s, u"SNO = ? AND Valu IS NULL"_s, {kCombinedRow}), 1);
 }
 
 void tst_DoctorScreens::searchRefusesAnotherDoctorsVisit()
@@ -380,6 +542,28 @@ void tst_DoctorScreens::registrationSearchesForANewVisitOrAnEdit()
     QTRY_VERIFY(search.isNull() || !search->isVisible());
     QCOMPARE(requireChild<QLineEdit>(registration, "txtMRNo")->text(), m_bilal.mrNumber);
     QCOMPARE(requireChild<QLineEdit>(registration, "txtName")->text(), u"BILAL"_s);
+    // A listed visit deleted at another desk before it is chosen: no neighbour is loaded
+    // in its place.
+    search = registration->openSearch(SearchMode::Edit);
+    list = requireChild<QTableWidget>(search.data(), "grdList");
+    list->setCurrentCell(2, 1);
+    search->chooseCurrent();
+    QCOMPARE(requireChild<QLineEdit>(registration, "txtName")->text(), u"AYESHA KHAN"_s);
+    search = registration->openSearch(SearchMode::Edit);
+    list = requireChild<QTableWidget>(search.data(), "grdList");
+    Registration(db(), u"front-desk-2"_s).deleteVisit(m_chand.serial);
+    list->setCurrentCell(0, 1);
+    const qsizetype shown = m_messages->shown.size();
+    search->chooseCurrent();
+    QCOMPARE(m_messages->shown.size(), shown + 1);
+    QCOMPARE(m_messages->shown.last().title, u"Search"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"The chosen visit cannot be opened: it was deleted at another workstation, or the "
+        "patient has been admitted."_s);
+    QCOMPARE(requireChild<QLineEdit>(registration, "txtName")->text(), u"AYESHA KHAN"_s);
+    QCOMPARE(requireChild<QLineEdit>(registration, "txtMRNo")->text(), m_ayesha.mrNumber);
+    if (search)
+        search->close();
 }
 
 void tst_DoctorScreens::patientAccountsShowAVisitsPostings()

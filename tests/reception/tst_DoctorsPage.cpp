@@ -19,6 +19,9 @@ using namespace vireo;
 using namespace vireo::test;
 using namespace Qt::StringLiterals;
 
+// The settings row holding the combined-report choice.
+constexpr int kCombinedRow = 25;
+
 class tst_DoctorsPage : public QObject
 {
     Q_OBJECT
@@ -33,6 +36,7 @@ private slots:
     void savingWritesTheManagedNotesAsTyped();
     void savingIsRefusedOnAnotherDayOrWithoutRights_data();
     void savingIsRefusedOnAnotherDayOrWithoutRights();
+    void aSaveKeepsNotesAnotherDeskSavedMeanwhile();
     void emptyNotesAreMarkedForThatPatientOnly();
     void earlierVisitsAndLabInvoices();
     void medicinesByCodeOrNameStart();
@@ -201,16 +205,18 @@ void tst_DoctorsPage::savingWritesTheManagedNotesAsTyped()
         {m_ayesha.mrNumber});
     const SectionRights all = consultation({Flag::RSav, Flag::rA, Flag::RB, Flag::RC, Flag::RD});
     // Empty proposals and advice leave what is stored; an apostrophe is stored as typed.
-    page.saveNotes(m_ayesha.mrNumber,
+    page.saveNotes(m_ayesha.mrNumber, page.notes(m_ayesha.mrNumber),
         {u"Pain in the knee's joint \n"_s, u"  "_s, u"PANADOL\nBRUFEN\n"_s, {}}, all, m_today);
     QCOMPARE(notesOf(m_ayesha.mrNumber),
         QStringList {u"Pain in the knee's joint|CBC|PANADOL\nBRUFEN|REST"_s});
     // An empty history is written.
-    page.saveNotes(m_ayesha.mrNumber, {{}, u"X-RAY CHEST"_s, {}, u"Walk daily"_s}, all, m_today);
+    page.saveNotes(m_ayesha.mrNumber, page.notes(m_ayesha.mrNumber),
+        {{}, u"X-RAY CHEST"_s, {}, u"Walk daily"_s}, all, m_today);
     QCOMPARE(notesOf(m_ayesha.mrNumber), QStringList {u"|X-RAY CHEST||Walk daily"_s});
     // Only the notes the user manages: the history here, not the prescription.
-    page.saveNotes(m_ayesha.mrNumber, {u"Fever"_s, u"LFT"_s, u"ASPIRIN"_s, u"Rest"_s},
-        consultation({Flag::RSav, Flag::rA}), m_today);
+    page.saveNotes(m_ayesha.mrNumber, page.notes(m_ayesha.mrNumber),
+        {u"Fever"_s, u"LFT"_s, u"ASPIRIN"_s, u"Rest"_s}, consultation({Flag::RSav, Flag::rA}),
+        m_today);
     QCOMPARE(notesOf(m_ayesha.mrNumber), QStringList {u"Fever|X-RAY CHEST||Walk daily"_s});
     // The other visits are untouched.
     QCOMPARE(notesOf(m_bilal.mrNumber), QStringList {u"NULL|NULL|NULL|NULL"_s});
@@ -242,12 +248,54 @@ void tst_DoctorsPage::savingIsRefusedOnAnotherDayOrWithoutRights()
         rights.set(ConsultationSection, Flag(flag), true);
     const QString mr = yesterday ? m_yesterday.mrNumber : m_ayesha.mrNumber;
     try {
-        DoctorsPage(db()).saveNotes(mr, {u"H"_s, u"T"_s, u"M"_s, u"A"_s}, rights, m_today);
+        DoctorsPage(db()).saveNotes(mr, {}, {u"H"_s, u"T"_s, u"M"_s, u"A"_s}, rights, m_today);
         QFAIL("saved");
     } catch (const CommandRefused &refused) {
         QCOMPARE(refused.text(), refusal);
     }
     QCOMPARE(notesOf(mr), QStringList {u"NULL|NULL|NULL|NULL"_s});
+}
+
+void tst_DoctorsPage::aSaveKeepsNotesAnotherDeskSavedMeanwhile()
+{
+    const SectionRights all = consultation({Flag::RSav, Flag::rA, Flag::RB, Flag::RD});
+    const auto other = m_test->connectAgain();
+    DoctorsPage room(db(), u"room-1"_s);
+    DoctorsPage assistant(*other, u"room-2"_s);
+    const QString mr = m_ayesha.mrNumber;
+    const VisitNotes roomLoaded = room.notes(mr);
+    VisitNotes assistantLoaded = assistant.notes(mr);
+
+    // Showing an earlier visit marks the unwritten notes "...": that is no change.
+    room.markEmptyNotes(m_ayesha.patientId);
+    Clock::setFixed(QDateTime(m_today, QTime(11, 40, 0)));
+    assistantLoaded = assistant.saveNotes(
+        mr, assistantLoaded, {u"A's history"_s, u"CBC"_s, u"PANADOL"_s, u"Rest"_s}, all, m_today);
+    QCOMPARE(assistantLoaded.history, u"A's history"_s);
+    try {
+        room.saveNotes(mr, roomLoaded, {u"B"_s, {}, u"BRUFEN"_s, {}}, all, m_today);
+        QFAIL("saved over the other desk's notes");
+    } catch (const NotesChangedElsewhere &changed) {
+        QCOMPARE(changed.title(), u"Changed"_s);
+        QCOMPARE(changed.text(),
+            u"The notes of this visit were saved at room-2 on 13/12/2026 11:40:00, after you "
+            "opened them. Your changes are not saved. Do you want to load the visit's notes "
+            "again?"_s);
+        QCOMPARE(changed.workstation(), u"room-2"_s);
+    }
+    QCOMPARE(notesOf(mr), QStringList {u"A's history|CBC|PANADOL|Rest"_s});
+
+    // Loaded again, the room's save goes through; the assistant's copy is now the stale one,
+    // and his own earlier save does not make it current.
+    room.saveNotes(mr, room.notes(mr), {u"B"_s, {}, u"BRUFEN"_s, {}}, all, m_today);
+    QCOMPARE(notesOf(mr), QStringList {u"B|CBC|BRUFEN|Rest"_s});
+    QVERIFY_THROWS_EXCEPTION(NotesChangedElsewhere,
+        assistant.saveNotes(mr, assistantLoaded, {u"C"_s, {}, {}, {}}, all, m_today));
+    QCOMPARE(notesOf(mr), QStringList {u"B|CBC|BRUFEN|Rest"_s});
+    // A desk saving twice in a row compares with what it saved itself.
+    const VisitNotes saved = room.saveNotes(mr, room.notes(mr), {u"D"_s, {}, {}, {}}, all, m_today);
+    room.saveNotes(mr, saved, {u"E"_s, {}, {}, {}}, all, m_today);
+    QCOMPARE(notesOf(mr), QStringList {u"E|CBC||Rest"_s});
 }
 
 void tst_DoctorsPage::emptyNotesAreMarkedForThatPatientOnly()
@@ -303,7 +351,7 @@ void tst_DoctorsPage::theHistoryReport()
               "'SYRUP', Advice = 'Warm water' WHERE PRNo = ?"_s,
         {m_yesterday.mrNumber});
     DoctorsPage page(db());
-    page.saveNotes(m_ayesha.mrNumber,
+    page.saveNotes(m_ayesha.mrNumber, {},
         {u"Cough better, patient's fever gone"_s, u"None"_s, u"PANADOL\nBRUFEN"_s, u"Rest"_s}, all,
         m_today);
     const auto layout = page.historyReport(m_ayesha.patientId);
@@ -336,6 +384,7 @@ void tst_DoctorsPage::accountsAddUpExactly()
 void tst_DoctorsPage::readOnlyResultsRefuseEveryWrite()
 {
     db().exec(u"INSERT INTO Lab (InvNo, PRNo) VALUES (7, ?)"_s, {m_bilal.mrNumber});
+    db().exec(u"UPDATE TStack SET Valu = NULL WHERE SNO = ?"_s, {kCombinedRow});
     const QStringList before = queryRows(db(), u"SELECT InvNo, DTime FROM Lab"_s);
     TestReports reports(db(), u"WS1"_s);
     reports.setReadOnly(true);
@@ -346,6 +395,8 @@ void tst_DoctorsPage::readOnlyResultsRefuseEveryWrite()
     QVERIFY_THROWS_EXCEPTION(CommandRefused, reports.countKindPrint(7, PrintableTest {}));
     QCOMPARE(queryRows(db(), u"SELECT InvNo, DTime FROM Lab"_s), before);
     QVERIFY(!reports.combinedChosen());
+    // Reading the choice leaves an unset one unset.
+    QCOMPARE(CountRecords(db(), u"TStack"_s, u"SNO = ? AND Valu IS NULL"_s, {kCombinedRow}), 1);
 }
 
 QTEST_MAIN(tst_DoctorsPage)

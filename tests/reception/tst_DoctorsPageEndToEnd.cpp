@@ -41,7 +41,7 @@ private slots:
 
 void tst_DoctorsPageEndToEnd::aVisitFromTheDeskToTheDoctorsNotesAndHistory()
 {
-    TestWorkstation workstation(u"clinic-1"_s);
+    TestWorkstation workstation(u"clinic-1"_s, TestWorkstation::Store::OnRunEngine);
     workstation.openSharedConnection();
     Database &db = SharedConnection();
     Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 30)));

@@ -31,6 +31,8 @@ private slots:
     void theNewestFiftyOfSixtyInOrder();
     void aRenamedPatientIsFoundByHisNewName_data();
     void aRenamedPatientIsFoundByHisNewName();
+    void shortTextsAreLookedForAmongTheNewestVisits();
+    void anIndexNamingManyPatientsFallsBackToTheWalk();
     void accountsShowTheNewestVisitOfAPartOfAnIdentityNumber();
     void anUpgradedDatabaseGetsItsIndexesFilled();
 
@@ -237,6 +239,48 @@ void tst_PatientSearch::aRenamedPatientIsFoundByHisNewName()
     Registration(db(), u"WS1"_s)
         .deleteVisit(search().find(boxes, SearchMode::Doctor, m_today).first().serial);
     QCOMPARE(byName(u"samina"_s), QStringList {});
+}
+
+void tst_PatientSearch::shortTextsAreLookedForAmongTheNewestVisits()
+{
+    // "76" is only in Bilal's identity number, on the second of 66 visits.
+    const auto byCnic = [&](const QString &text, qint64 reach) {
+        PatientSearch finder(db());
+        finder.setFirstSlice(1);
+        finder.setShortTextReach(reach);
+        SearchBoxes boxes;
+        boxes.cnic = text;
+        return names(finder.find(boxes, SearchMode::Doctor, m_today));
+    };
+    const QStringList bilal {u"BILAL 50% AHMED"_s};
+    QCOMPARE(byCnic(u"76"_s, 5), QStringList {});
+    QCOMPARE(byCnic(u"76"_s, 65), bilal);
+    // Three characters and more are served by the index, however old the visit.
+    QCOMPARE(byCnic(u"765"_s, 5), bilal);
+    // A common short text fills the list from the newest visits alone.
+    PatientSearch finder(db());
+    finder.setFirstSlice(1);
+    finder.setShortTextReach(5);
+    SearchBoxes boxes;
+    boxes.name = u"o"_s;
+    QCOMPARE(names(finder.find(boxes, SearchMode::Doctor, m_today, 3)),
+        (QStringList {u"TODAY ONLY"_s, u"NOOR 60"_s, u"NOOR 59"_s}));
+}
+
+void tst_PatientSearch::anIndexNamingManyPatientsFallsBackToTheWalk()
+{
+    // "khan" names two patients: over a limit of one, the visits are walked instead.
+    for (int most : {1, 8192}) {
+        PatientSearch finder(db());
+        finder.setFirstSlice(1);
+        finder.setFewKeys(most);
+        SearchBoxes boxes;
+        boxes.name = u"khan"_s;
+        const QList<FoundVisit> found = finder.find(boxes, SearchMode::Doctor, m_today);
+        QCOMPARE(names(found), (QStringList {u"AYESHA KHAN"_s, u"ZARA KHAN"_s, u"AYESHA KHAN"_s}));
+        QCOMPARE(found.first().date, m_today);
+        QCOMPARE(found.last().date, QDate(2026, 12, 1));
+    }
 }
 
 void tst_PatientSearch::accountsShowTheNewestVisitOfAPartOfAnIdentityNumber()

@@ -5,19 +5,27 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace vireo::test {
+
+class TestDatabase;
 
 // A workstation of its own for a screen test: a data folder ($VIREO_HOME), a computer name
 // and an embedded database created as at first start, with the administrator's password
 // "admin pw". Screens that log in reach it through $VIREO_DATABASE.
+// With OnRunEngine the database is instead a fresh one on the engine of the test run
+// (TestDatabase), for screens that use only the shared connection.
 class TestWorkstation
 {
 public:
-    explicit TestWorkstation(const QString &computerName = QStringLiteral("front-desk"));
+    enum class Store { Embedded, OnRunEngine };
+    explicit TestWorkstation(
+        const QString &computerName = QStringLiteral("front-desk"), Store store = Store::Embedded);
     ~TestWorkstation();
 
     QString home() const { return m_home.path(); }
-    QString databaseUrl() const;
+    QString databaseUrl() const; // the embedded database
     LocalFiles files() const { return LocalFiles(m_home.path()); }
     // A local file's bytes, empty when it cannot be read.
     QByteArray fileBytes(const QString &relative) const;
@@ -27,7 +35,10 @@ public:
     std::unique_ptr<Database> connect() const;
 
 private:
+    ConnectionUrl url() const;
+
     QTemporaryDir m_home;
+    std::unique_ptr<TestDatabase> m_database;
 };
 
 } // namespace vireo::test
