@@ -98,15 +98,16 @@ void createCashBookView(Database &db, bool ignoreErrors)
 void createBankAndCashTables(Database &db, bool ignoreErrors)
 {
     const Dialect &d = db.dialect();
+    // CompN: the workstation that saved the row last, named when a save meets its change.
     runStatements(db,
         {typed(d,
              u"CREATE TABLE Bank (BSNO INTEGER PRIMARY KEY, Name ${TEXT}, AccNo ${TEXT}, "
-             "Contact ${TEXT})"_s),
+             "Contact ${TEXT}, CompN ${TEXT})"_s),
             typed(d,
                 u"CREATE TABLE BStat (NBR INTEGER PRIMARY KEY, BSNO INTEGER NOT NULL "
                 "REFERENCES Bank (BSNO), Dat ${DATE} NOT NULL, Detail ${TEXT}, "
                 "Deposite ${MONEY} NOT NULL DEFAULT 0, Withdrawal ${MONEY} NOT NULL DEFAULT 0, "
-                "Bal ${MONEY} NOT NULL DEFAULT 0, USR ${TEXT})"_s),
+                "Bal ${MONEY} NOT NULL DEFAULT 0, USR ${TEXT}, CompN ${TEXT})"_s),
             // A bank's entries in balance order; the cash book's sums by date.
             u"CREATE INDEX ix_bstat_bank ON BStat (BSNO, NBR)"_s,
             u"CREATE INDEX ix_bstat_cash ON BStat (Dat, Deposite, Withdrawal)"_s,

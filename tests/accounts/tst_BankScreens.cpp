@@ -49,6 +49,7 @@ private slots:
     void openingCapitalAndAdjustments();
     void cashBookOfAPeriod();
     void choosingAnotherBankStartsANewEntry();
+    void aChangeFromAnotherWorkstationIsOfferedAgain();
     void aFailingStatementWhileChoosingABankIsShown();
     void badAdjustmentsAreExplained_data();
     void badAdjustmentsAreExplained();
@@ -388,6 +389,52 @@ void tst_BankScreens::choosingAnotherBankStartsANewEntry()
     QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1200"_s);
     QCOMPARE(BankLedger(db()).currentBalance(2).toShortString(), u"800"_s);
     QCOMPARE(CountRecords(db(), u"BStat"_s, {}), 3);
+}
+
+void tst_BankScreens::aChangeFromAnotherWorkstationIsOfferedAgain()
+{
+    BankLedger(db()).saveBank({std::nullopt, u"First"_s, u"1"_s, u"1"_s});
+    BankLedger(db()).saveEntry(
+        {EntryKind::Deposit, std::nullopt, u"1"_s, 1, QDate(2026, 12, 2), u"Fees"_s, u"1000"_s});
+    frmBank screen;
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(1);
+    chooseBank(screen, "cboDepBank", 0);
+    emit get<QTableWidget>(&screen, "grdDepEntries")->cellDoubleClicked(0, 1);
+    auto other = m_test->connectAgain();
+    BankLedger there(*other, u"desk-2"_s);
+    there.saveEntry({EntryKind::Deposit, there.entry(1), u"1"_s, 1, QDate(2026, 12, 2),
+        u"Fees corrected"_s, u"1500"_s});
+
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"1100"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    click(&screen, "cmdDepSave");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Question);
+    QCOMPARE(m_messages->shown.last().title, u"Bank"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"The entry 1 was changed on desk-2 since it was loaded; nothing was saved. Load it "
+        "again to see what is stored?"_s);
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1500"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepAmount")->text(), u"1500"_s);
+    QCOMPARE(get<QPlainTextEdit>(&screen, "txtDepDetails")->toPlainText(), u"Fees corrected"_s);
+    // Loaded again, the correction is saved.
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"1100"_s);
+    click(&screen, "cmdDepSave");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1100"_s);
+
+    // A bank renamed elsewhere: declined, the typed boxes stay and nothing is stored.
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(0);
+    emit get<QTableWidget>(&screen, "grdBanks")->cellDoubleClicked(0, 1);
+    there.saveBank({there.bank(1), u"First Renamed"_s, u"1"_s, u"1"_s});
+    get<QLineEdit>(&screen, "txtName")->setText(u"Mine"_s);
+    m_messages->answers = {Messages::Answer::No};
+    click(&screen, "cmdSaveBank");
+    QCOMPARE(m_messages->shown.last().text,
+        u"The bank 1 was changed on desk-2 since it was loaded; nothing was saved. Load it "
+        "again to see what is stored?"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtName")->text(), u"Mine"_s);
+    QCOMPARE(BankLedger(db()).bank(1)->name, u"First Renamed"_s);
 }
 
 void tst_BankScreens::aFailingStatementWhileChoosingABankIsShown()
