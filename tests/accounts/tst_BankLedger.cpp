@@ -530,7 +530,13 @@ void tst_BankLedger::cashBookAgreesWithTheLedgers()
             moved = moved + moneyOrZero(rows.value(3)) - moneyOrZero(rows.value(4));
         QCOMPARE(cash.closingBalance(day), cash.openingBalance(day) + moved);
         QCOMPARE(cash.closingBalance(day), cash.openingBalance(day.addDays(1)));
+        // Both balances read at once are the same figures.
+        QCOMPARE(cash.periodBalances(day, day),
+            std::pair(cash.openingBalance(day), cash.closingBalance(day)));
+        QCOMPARE(cash.periodBalances(from, day),
+            std::pair(cash.openingBalance(from), cash.closingBalance(day)));
     }
+    QCOMPARE(cash.periodBalances(first, first).first, Decimal());
     // The closing balance from each ledger's own table.
     const auto sum = [&](const QString &expr, const QString &table, const QString &where = {}) {
         const auto units = db().scalar(u"SELECT "_s + db().dialect().exactMoneySum(expr) +

@@ -346,8 +346,20 @@ void tst_BankScreens::cashBookOfAPeriod()
     QVERIFY(!head->isEnabled());
     click(&screen, "cmdRepShowList");
     QCOMPARE(get<QTableWidget>(&screen, "grdAccounts")->rowCount(), 3);
-    QCOMPARE(cell(&screen, "grdAccounts", 0, 1), u"Opening Capital"_s);
+    // Without a date the newest movements come first.
+    QCOMPARE(cell(&screen, "grdAccounts", 0, 2), u"10-12-2026"_s);
+    QCOMPARE(cell(&screen, "grdAccounts", 2, 1), u"Opening Capital"_s);
     QVERIFY(get<QLabel>(&screen, "lblNote")->text().isEmpty());
+    // Printing every movement is asked first; declined, nothing is read.
+    const qsizetype shown = m_messages->shown.size();
+    m_messages->answers = {Messages::Answer::No};
+    click(&screen, "cmdRepPrint");
+    QCOMPARE(m_messages->shown.size(), shown + 1);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Question);
+    QCOMPARE(m_messages->shown.last().title, u"Print"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"Without a date the report holds every movement recorded, which may take a long time. "
+        "Print them all?"_s);
 }
 
 void tst_BankScreens::choosingAnotherBankStartsANewEntry()
