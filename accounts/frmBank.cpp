@@ -549,7 +549,11 @@ void frmBank::deleteEntry(EntryTab &entry)
     if (messages.ask(QString(), DeleteEntryText, Messages::Answer::No) != Messages::Answer::Yes)
         return;
     runCommand([&] {
-        BankLedger(SharedConnection()).deleteEntry(entry.loaded->number);
+        if (!BankLedger(SharedConnection()).deleteEntry(entry.loaded->number))
+            Messages::instance().critical(BankTitle,
+                tr("The entry %1 is no longer there: it may have been deleted on another "
+                   "workstation.")
+                    .arg(entry.loaded->number));
         clearAll();
         bankLedger();
         fillBankList();

@@ -435,6 +435,15 @@ void tst_BankScreens::aChangeFromAnotherWorkstationIsOfferedAgain()
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1100"_s);
 
+    // An entry deleted elsewhere meanwhile: its delete here says so.
+    emit get<QTableWidget>(&screen, "grdDepEntries")->cellDoubleClicked(0, 1);
+    QVERIFY(there.deleteEntry(1));
+    m_messages->answers = {Messages::Answer::Yes};
+    click(&screen, "cmdDepDelete");
+    QCOMPARE(m_messages->shown.last().title, u"Bank"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"The entry 1 is no longer there: it may have been deleted on another workstation."_s);
+
     // A bank renamed elsewhere: declined, the typed boxes stay and nothing is stored.
     get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(0);
     emit get<QTableWidget>(&screen, "grdBanks")->cellDoubleClicked(0, 1);
