@@ -18,13 +18,29 @@ QString ledgerText(const char *text)
 }
 
 const QString kEntryColumns =
-    u"NBR, BSNO, Dat, Detail, COALESCE(Deposite, 0), COALESCE(Withdrawal, 0), Bal"_s;
+    u"NBR, BSNO, Dat, Detail, COALESCE(Deposite, 0), COALESCE(Withdrawal, 0), Bal, CompN"_s;
 
 BankEntry readEntry(const QSqlQuery &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), StoredDate(row.value(2)),
         row.value(3).toString(), moneyOrZero(row.value(4)), moneyOrZero(row.value(5)),
-        moneyOrZero(row.value(6))};
+        moneyOrZero(row.value(6)), row.value(7).toString()};
+}
+
+// What a save of a loaded entry must find unchanged; the balance follows other entries.
+bool sameEntry(const BankEntry &stored, const BankEntry &loaded)
+{
+    return stored.bank == loaded.bank && stored.date == loaded.date &&
+        stored.details == loaded.details && stored.deposit == loaded.deposit &&
+        stored.withdrawal == loaded.withdrawal && stored.computer == loaded.computer;
+}
+
+// `text` holds %1 for the number and %2 for the workstation that saved the row last.
+[[noreturn]] void refuseChanged(const QString &text, qint64 number, const QString &computer)
+{
+    throw ChangedMeanwhile(BankTitle,
+        text.arg(number).arg(computer.isEmpty() ? ledgerText("another workstation") : computer),
+        number);
 }
 
 } // namespace
@@ -34,8 +50,9 @@ std::optional<Decimal> typedAmount(const QString &text)
     return Decimal::parse(text.trimmed());
 }
 
-BankLedger::BankLedger(Database &db)
+BankLedger::BankLedger(Database &db, QString computer)
     : m_db(db)
+    , m_computer(std::move(computer))
 { }
 
 qint64 BankLedger::nextBankNumber()
@@ -67,32 +84,52 @@ std::optional<InputProblem> BankLedger::checkBank(const BankSave &bank)
     return std::nullopt;
 }
 
-qint64 BankLedger::saveBank(const BankSave &bank)
+qint64 BankLedger::saveBank(const BankSave &bank, BankRecord *saved)
 {
     if (const auto problem = checkBank(bank))
         throw LedgerRefused(*problem);
     const QVariantList values {
-        bank.name.trimmed(), bank.accountNo.trimmed(), bank.contact.trimmed()};
+        bank.name.trimmed(), bank.accountNo.trimmed(), bank.contact.trimmed(), m_computer};
     Transaction transaction(m_db);
+    qint64 number = 0;
     if (bank.loaded) {
-        // Only the bank the screen loaded is changed; one deleted meanwhile is not made again.
-        if (!lockBank(*bank.loaded))
+        number = bank.loaded->number;
+        // Only the bank the screen loaded is changed, as it was loaded: one deleted meanwhile
+        // is not made again, and another workstation's change is not overwritten.
+        const auto stored = lockBank(number) ? this->bank(number) : std::nullopt;
+        if (!stored)
             throw LedgerRefused({BankTitle,
                 ledgerText("The bank %1 is no longer there: it may have been deleted on another "
                            "workstation. Nothing was saved.")
-                    .arg(*bank.loaded),
+                    .arg(number),
                 u"name"_s});
-        m_db.exec(u"UPDATE Bank SET Name = ?, AccNo = ?, Contact = ? WHERE BSNO = ?"_s,
-            values + QVariantList {*bank.loaded});
-        transaction.commit();
-        return *bank.loaded;
+        if (*stored != *bank.loaded)
+            refuseChanged(ledgerText("The bank %1 was changed on %2 since it was loaded; nothing "
+                                     "was saved. Load it again to see what is stored?"),
+                number, stored->computer);
+        m_db.exec(u"UPDATE Bank SET Name = ?, AccNo = ?, Contact = ?, CompN = ? WHERE BSNO = ?"_s,
+            values + QVariantList {number});
+    } else {
+        number = allocateNumber(m_db, {u"Bank"_s, u"BSNO"_s, {}, {}}, [&](qint64 n) {
+            m_db.exec(
+                u"INSERT INTO Bank (BSNO, Name, AccNo, Contact, CompN) VALUES (?, ?, ?, ?, ?)"_s,
+                QVariantList {n} + values);
+        });
     }
-    const qint64 number = allocateNumber(m_db, {u"Bank"_s, u"BSNO"_s, {}, {}}, [&](qint64 n) {
-        m_db.exec(u"INSERT INTO Bank (BSNO, Name, AccNo, Contact) VALUES (?, ?, ?, ?)"_s,
-            QVariantList {n} + values);
-    });
+    if (saved)
+        *saved = *this->bank(number);
     transaction.commit();
     return number;
+}
+
+std::optional<BankRecord> BankLedger::bank(qint64 number)
+{
+    QSqlQuery row =
+        m_db.exec(u"SELECT BSNO, Name, AccNo, Contact, CompN FROM Bank WHERE BSNO = ?"_s, {number});
+    if (!row.next())
+        return std::nullopt;
+    return BankRecord {row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(),
+        row.value(3).toString(), row.value(4).toString()};
 }
 
 void BankLedger::deleteBank(qint64 bank)
@@ -124,7 +161,7 @@ std::optional<InputProblem> BankLedger::checkEntry(const EntrySave &entry)
     return std::nullopt;
 }
 
-qint64 BankLedger::saveEntry(const EntrySave &entry)
+qint64 BankLedger::saveEntry(const EntrySave &entry, BankEntry *saved)
 {
     if (const auto problem = checkEntry(entry))
         throw LedgerRefused(*problem);
@@ -134,33 +171,41 @@ qint64 BankLedger::saveEntry(const EntrySave &entry)
     const Decimal withdrawn = deposit ? Decimal() : amount;
     Transaction transaction(m_db);
 
+    qint64 number = 0;
     if (entry.loaded) {
-        // An edited entry keeps its number, bank and date, whichever bank is chosen now.
-        const auto stored = this->entry(*entry.loaded);
-        if (!stored || !lockBank(stored->bank) || !this->entry(*entry.loaded))
+        // An edited entry keeps its number, bank and date, whichever bank is chosen now, and
+        // is changed only as it was loaded.
+        number = entry.loaded->number;
+        const auto stored = lockBank(entry.loaded->bank) ? this->entry(number) : std::nullopt;
+        if (!stored)
             throw LedgerRefused({BankTitle,
                 ledgerText("The entry %1 is no longer there: it may have been deleted on another "
                            "workstation. Nothing was saved.")
-                    .arg(*entry.loaded),
+                    .arg(number),
                 {}});
-        m_db.exec(u"UPDATE BStat SET Detail = ?, Deposite = ?, Withdrawal = ? WHERE NBR = ?"_s,
-            {entry.details, storedMoney(deposited), storedMoney(withdrawn), *entry.loaded});
-        recompute(stored->bank, *entry.loaded);
-        transaction.commit();
-        return *entry.loaded;
+        if (!sameEntry(*stored, *entry.loaded))
+            refuseChanged(ledgerText("The entry %1 was changed on %2 since it was loaded; "
+                                     "nothing was saved. Load it again to see what is stored?"),
+                number, stored->computer);
+        m_db.exec(u"UPDATE BStat SET Detail = ?, Deposite = ?, Withdrawal = ?, CompN = ? "
+                  "WHERE NBR = ?"_s,
+            {entry.details, storedMoney(deposited), storedMoney(withdrawn), m_computer, number});
+        recompute(stored->bank, number);
+    } else {
+        if (!lockBank(*entry.bank))
+            throw LedgerRefused({NoBankTitle, NoBankText, {}});
+        // Under the bank's lock no other entry of the bank comes between this read and the
+        // insert, and the number taken is above every number of the bank.
+        const Decimal balance = currentBalance(*entry.bank) + deposited - withdrawn;
+        number = allocateNumber(m_db, {u"BStat"_s, u"NBR"_s, {}, {}}, [&](qint64 n) {
+            m_db.exec(u"INSERT INTO BStat (NBR, BSNO, Dat, Detail, Deposite, Withdrawal, Bal, "
+                      "USR, CompN) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?)"_s,
+                {n, *entry.bank, entry.date, entry.details, storedMoney(deposited),
+                    storedMoney(withdrawn), storedMoney(balance), m_computer});
+        });
     }
-
-    if (!lockBank(*entry.bank))
-        throw LedgerRefused({NoBankTitle, NoBankText, {}});
-    // Under the bank's lock no other entry of the bank comes between this read and the
-    // insert, and the number taken is above every number of the bank.
-    const Decimal balance = currentBalance(*entry.bank) + deposited - withdrawn;
-    const qint64 number = allocateNumber(m_db, {u"BStat"_s, u"NBR"_s, {}, {}}, [&](qint64 n) {
-        m_db.exec(u"INSERT INTO BStat (NBR, BSNO, Dat, Detail, Deposite, Withdrawal, Bal, USR) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, NULL)"_s,
-            {n, *entry.bank, entry.date, entry.details, storedMoney(deposited),
-                storedMoney(withdrawn), storedMoney(balance)});
-    });
+    if (saved)
+        *saved = *this->entry(number);
     transaction.commit();
     return number;
 }

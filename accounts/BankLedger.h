@@ -2,6 +2,7 @@
 
 #include "CommandRunner.h"
 #include "Decimal.h"
+#include "Workstation.h"
 #include "db/Database.h"
 
 #include <QDate>
@@ -36,30 +37,28 @@ public:
     QString field;
 };
 
-// A bank as the "Add Remove Bank" tab saves it. `loaded` is the bank the screen loaded by a
-// double-click; none for a new bank, which takes its number at save.
+// A bank as the ledger holds it; `computer` is the workstation that saved it last.
+struct BankRecord
+{
+    qint64 number = 0;
+    QString name;
+    QString accountNo;
+    QString contact;
+    QString computer;
+    bool operator==(const BankRecord &) const = default;
+};
+
+// A bank as the "Add Remove Bank" tab saves it. `loaded` is the bank as the screen loaded it
+// by a double-click; none for a new bank, which takes its number at save.
 struct BankSave
 {
-    std::optional<qint64> loaded;
+    std::optional<BankRecord> loaded;
     QString name;
     QString accountNo;
     QString contact;
 };
 
-// An entry as a deposit or withdrawal tab saves it, in the boxes' own text. `loaded` is the
-// entry the screen loaded by a double-click; none for a new entry.
-struct EntrySave
-{
-    EntryKind kind = EntryKind::Deposit;
-    std::optional<qint64> loaded;
-    QString numberText; // "TSNO." (a preview for a new entry)
-    std::optional<qint64> bank; // the chosen bank; none when the list is empty
-    QDate date;
-    QString details;
-    QString amountText;
-};
-
-// An entry as the ledger holds it.
+// An entry as the ledger holds it; `computer` is the workstation that saved it last.
 struct BankEntry
 {
     qint64 number = 0;
@@ -69,7 +68,33 @@ struct BankEntry
     Decimal deposit;
     Decimal withdrawal;
     Decimal balance;
+    QString computer;
     bool operator==(const BankEntry &) const = default;
+};
+
+// An entry as a deposit or withdrawal tab saves it, in the boxes' own text. `loaded` is the
+// entry as the screen loaded it by a double-click (or saved it last); none for a new entry.
+struct EntrySave
+{
+    EntryKind kind = EntryKind::Deposit;
+    std::optional<BankEntry> loaded;
+    QString numberText; // "TSNO." (a preview for a new entry)
+    std::optional<qint64> bank; // the chosen bank; none when the list is empty
+    QDate date;
+    QString details;
+    QString amountText;
+};
+
+// A loaded bank or entry that another workstation saved or deleted since it was loaded:
+// nothing is stored, and the screen offers to load it again.
+class ChangedMeanwhile : public CommandRefused
+{
+public:
+    ChangedMeanwhile(const QString &title, const QString &text, qint64 changed)
+        : CommandRefused(title, text)
+        , number(changed)
+    { }
+    qint64 number;
 };
 
 // The criteria of the "Reports" tab.
@@ -98,7 +123,8 @@ inline const QString DeleteEntryText = QStringLiteral("Are you sure to delete th
 class BankLedger
 {
 public:
-    explicit BankLedger(Database &db);
+    // `computer` is recorded on what this ledger saves (this workstation by default).
+    explicit BankLedger(Database &db, QString computer = workstation::computerName());
 
     // Previews: the numbers a new bank and a new entry would get now (taken at save).
     qint64 nextBankNumber();
@@ -107,8 +133,11 @@ public:
     // The first box a bank's save finds blank, or none.
     static std::optional<InputProblem> checkBank(const BankSave &bank);
     // Saves a bank: a new one gets its number at save; a loaded one is changed in place.
-    // Refuses blank boxes, and a loaded bank deleted meanwhile. Returns the bank's number.
-    qint64 saveBank(const BankSave &bank);
+    // Refuses blank boxes, a loaded bank deleted meanwhile, and (ChangedMeanwhile) one that
+    // another workstation saved since it was loaded. Returns the bank's number; `saved` gets
+    // the bank as stored.
+    qint64 saveBank(const BankSave &bank, BankRecord *saved = nullptr);
+    std::optional<BankRecord> bank(qint64 number);
     // Deletes a bank without entries; the check and the delete are one transaction with the
     // bank locked, so an entry added meanwhile keeps the bank. Refuses an unknown bank and a
     // bank with entries.
@@ -120,9 +149,10 @@ public:
     // Saves a deposit or withdrawal in one transaction with its bank locked. A new entry takes
     // its number at save and the bank's last balance plus (minus) its amount; a loaded entry
     // is changed in place, keeping its number, bank and date, and every later balance of its
-    // bank follows. Refuses bad input, a bank that does not exist and a loaded entry deleted
-    // meanwhile. Returns the entry's number.
-    qint64 saveEntry(const EntrySave &entry);
+    // bank follows. Refuses bad input, a bank that does not exist, and (ChangedMeanwhile) a
+    // loaded entry that another workstation changed or deleted since it was loaded. Returns
+    // the entry's number; `saved` gets the entry as stored.
+    qint64 saveEntry(const EntrySave &entry, BankEntry *saved = nullptr);
     // Deletes an entry; the later balances of its bank follow. False when it was not there.
     bool deleteEntry(qint64 number);
 
@@ -153,6 +183,7 @@ private:
     // Locks the bank's row until the transaction ends; false when it does not exist.
     bool lockBank(qint64 bank);
     Database &m_db;
+    QString m_computer;
 };
 
 // The amount typed in a box: a number, exact; none when it is not one.

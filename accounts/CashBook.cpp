@@ -135,11 +135,29 @@ void CashBook::checkPeriod(const QDate &from, const QDate &to)
 Decimal CashBook::balanceAt(const QDate &day)
 {
     const auto units = m_db.scalar(u"SELECT "_s + m_db.dialect().exactMoneySum(u"AI - AO"_s) +
-            u" FROM QAccSummary WHERE Dat <= ?"_s,
+            u" FROM ("_s + schema::cashMovementsSelect() + u") m WHERE Dat <= ?"_s,
         {day});
     if (!units || units->isNull())
         return {};
     return Decimal::fromUnits(units->toLongLong());
+}
+
+std::pair<Decimal, Decimal> CashBook::periodBalances(const QDate &from, const QDate &to)
+{
+    // One statement: the movements up to the later day are read once for both sums.
+    const Dialect &dialect = m_db.dialect();
+    QSqlQuery row = m_db.exec(u"SELECT "_s +
+            dialect.exactMoneySum(u"CASE WHEN Dat < ? THEN AI - AO ELSE 0 END"_s) + u", "_s +
+            dialect.exactMoneySum(u"CASE WHEN Dat <= ? THEN AI - AO ELSE 0 END"_s) + u" FROM ("_s +
+            schema::cashMovementsSelect() + u") m WHERE Dat <= ?"_s,
+        {from, to, std::max(to, from.addDays(-1))});
+    if (!row.next())
+        return {};
+    const auto units = [&](int column) {
+        return row.value(column).isNull() ? Decimal()
+                                          : Decimal::fromUnits(row.value(column).toLongLong());
+    };
+    return {units(0), units(1)};
 }
 
 std::pair<QString, QVariantList> CashBook::periodListQuery(const QDate &from, const QDate &to)
@@ -186,9 +204,13 @@ std::pair<QString, QVariantList> CashBook::accountListQuery(
     const Dialect &dialect, const AccountCriteria &criteria)
 {
     const auto [where, values] = accountWhere(criteria);
+    // Without a date the newest movements come first, and only so many.
     return {u"SELECT Typ AS AccHead, Dat AS Dated, Details, AI AS AmountIn, AO AS AmountOut FROM "
             "QAccSummary"_s +
-            where + kByDate + (criteria.dates ? QString() : dialect.limitClause(ListLimit)),
+            where +
+            (criteria.dates
+                    ? kByDate
+                    : u" ORDER BY Dat DESC, Typ, SNO DESC"_s + dialect.limitClause(ListLimit)),
         values};
 }
 

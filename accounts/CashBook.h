@@ -32,8 +32,8 @@ struct AccountCriteria
 class CashBook
 {
 public:
-    // Lists of every movement without a date stop at this many rows, so that ten years of
-    // movements never fill a screen's grid.
+    // Lists of every movement without a date show the newest this many rows, so that ten
+    // years of movements never fill a screen's grid.
     static constexpr int ListLimit = 5000;
 
     explicit CashBook(Database &db);
@@ -62,6 +62,8 @@ public:
     // The cash before `from` and at the end of `to`.
     Decimal openingBalance(const QDate &from) { return balanceAt(from.addDays(-1)); }
     Decimal closingBalance(const QDate &to) { return balanceAt(to); }
+    // Both of a period's balances, opening first, read in one pass over the movements.
+    std::pair<Decimal, Decimal> periodBalances(const QDate &from, const QDate &to);
 
     // The first tab's list: Typ, Dated, Details, AmountIn, AmountOut by date.
     static std::pair<QString, QVariantList> periodListQuery(const QDate &from, const QDate &to);
@@ -70,7 +72,7 @@ public:
     static QString periodText(const QDate &from, const QDate &to);
 
     // The "Reports" tab: AccHead, Dated, Details, AmountIn, AmountOut by date; without a date
-    // the list stops at ListLimit rows (the report has them all).
+    // the list holds the newest ListLimit rows, newest first (the report has them all).
     static std::pair<QString, QVariantList> accountListQuery(
         const Dialect &dialect, const AccountCriteria &criteria);
     static std::pair<QString, QVariantList> accountReportQuery(const AccountCriteria &criteria);

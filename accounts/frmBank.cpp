@@ -365,7 +365,7 @@ void frmBank::bankChosen(QComboBox *list)
         for (EntryTab *entry : {&m_deposit, &m_withdrawal}) {
             // An entry loaded or saved on another bank is never changed from this one: the
             // next save is a new entry of the chosen bank.
-            if (entry->loaded && chosen != m_bank) {
+            if (entry->loaded && chosen != std::optional(entry->loaded->bank)) {
                 entry->loaded.reset();
                 entry->number->setText(
                     QString::number(BankLedger(SharedConnection()).nextEntryNumber()));
@@ -419,9 +419,15 @@ void frmBank::saveBank()
     const BankSave bank {m_loadedBank, m_name->text(), m_accountNo->text(), m_contact->text()};
     runCommand([&] {
         try {
-            const qint64 number = BankLedger(SharedConnection()).saveBank(bank);
+            BankRecord saved;
+            const qint64 number = BankLedger(SharedConnection()).saveBank(bank, &saved);
             m_code->setText(QString::number(number));
-            m_loadedBank = number;
+            m_loadedBank = saved;
+        } catch (const ChangedMeanwhile &changed) {
+            if (Messages::instance().ask(changed.title(), changed.text(), Messages::Answer::Yes) ==
+                Messages::Answer::Yes)
+                showBank(changed.number);
+            return;
         } catch (const LedgerRefused &refused) {
             const QHash<QString, QWidget *> boxes {
                 {u"name"_s, m_name}, {u"accountNo"_s, m_accountNo}, {u"contact"_s, m_contact}};
@@ -436,11 +442,24 @@ void frmBank::loadBank(int row)
 {
     if (row < 0 || !checkRight({kAccounts, Flag::REDT}))
         return;
-    m_code->setText(m_banks->item(row, 1)->text());
-    m_name->setText(m_banks->item(row, 2)->text());
-    m_accountNo->setText(m_banks->item(row, 3)->text());
-    m_contact->setText(m_banks->item(row, 4)->text());
-    m_loadedBank = m_banks->item(row, 1)->text().toLongLong();
+    showBank(m_banks->item(row, 1)->text().toLongLong());
+}
+
+void frmBank::showBank(qint64 number)
+{
+    // The boxes show the bank as stored now; its save compares with what was shown.
+    runCommand([&] {
+        const auto bank = BankLedger(SharedConnection()).bank(number);
+        if (!bank) {
+            fillBankList();
+            return;
+        }
+        m_code->setText(QString::number(bank->number));
+        m_name->setText(bank->name);
+        m_accountNo->setText(bank->accountNo);
+        m_contact->setText(bank->contact);
+        m_loadedBank = bank;
+    });
 }
 
 void frmBank::deleteBank()
@@ -452,7 +471,7 @@ void frmBank::deleteBank()
             // Only a bank loaded from the list: the code shown after "Clear" is a preview.
             if (!m_loadedBank)
                 throw LedgerRefused({BankTitle, InvalidBankText, u"name"_s});
-            BankLedger(SharedConnection()).deleteBank(*m_loadedBank);
+            BankLedger(SharedConnection()).deleteBank(m_loadedBank->number);
         } catch (const LedgerRefused &refused) {
             refuse(refused, refused.field.isEmpty() ? nullptr : m_name);
             return;
@@ -470,9 +489,16 @@ void frmBank::saveEntry(EntryTab &entry)
         entry.date->date(), entry.details->toPlainText(), entry.amount->text()};
     runCommand([&] {
         try {
-            const qint64 number = BankLedger(SharedConnection()).saveEntry(save);
+            BankEntry saved;
+            const qint64 number = BankLedger(SharedConnection()).saveEntry(save, &saved);
             entry.number->setText(QString::number(number));
-            entry.loaded = number;
+            // Saved again, the entry is corrected in place, as on the other entry screens.
+            entry.loaded = saved;
+        } catch (const ChangedMeanwhile &changed) {
+            if (Messages::instance().ask(changed.title(), changed.text(), Messages::Answer::Yes) ==
+                Messages::Answer::Yes)
+                showEntry(entry, changed.number);
+            return;
         } catch (const LedgerRefused &refused) {
             if (refused.field == u"number"_s)
                 entry.number->setReadOnly(false);
@@ -492,10 +518,24 @@ void frmBank::loadEntry(EntryTab &entry, int row)
 {
     if (row < 0 || !checkRight({kAccounts, Flag::REDT}))
         return;
-    entry.number->setText(entry.grid->item(row, 1)->text());
-    entry.details->setPlainText(entry.grid->item(row, 3)->text());
-    entry.amount->setText(moneyOrZero(entry.grid->item(row, 4)->text()).toShortString());
-    entry.loaded = entry.grid->item(row, 1)->text().toLongLong();
+    showEntry(entry, entry.grid->item(row, 1)->text().toLongLong());
+}
+
+void frmBank::showEntry(EntryTab &entry, qint64 number)
+{
+    // The boxes show the entry as stored now; its save compares with what was shown.
+    runCommand([&] {
+        const auto stored = BankLedger(SharedConnection()).entry(number);
+        if (!stored) {
+            bankLedger();
+            return;
+        }
+        entry.number->setText(QString::number(stored->number));
+        entry.details->setPlainText(stored->details);
+        const Decimal amount = stored->deposit != Decimal() ? stored->deposit : stored->withdrawal;
+        entry.amount->setText(amount.toShortString());
+        entry.loaded = stored;
+    });
 }
 
 void frmBank::deleteEntry(EntryTab &entry)
@@ -509,7 +549,11 @@ void frmBank::deleteEntry(EntryTab &entry)
     if (messages.ask(QString(), DeleteEntryText, Messages::Answer::No) != Messages::Answer::Yes)
         return;
     runCommand([&] {
-        BankLedger(SharedConnection()).deleteEntry(*entry.loaded);
+        if (!BankLedger(SharedConnection()).deleteEntry(entry.loaded->number))
+            Messages::instance().critical(BankTitle,
+                tr("The entry %1 is no longer there: it may have been deleted on another "
+                   "workstation.")
+                    .arg(entry.loaded->number));
         clearAll();
         bankLedger();
         fillBankList();

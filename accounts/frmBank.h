@@ -51,7 +51,8 @@ private:
         QLabel *banner = nullptr;
         QLabel *balance = nullptr;
         QTableWidget *grid = nullptr;
-        std::optional<qint64> loaded;
+        // The entry as loaded by a double-click or saved last; none for a new entry.
+        std::optional<accounts::BankEntry> loaded;
     };
 
     QWidget *buildBankTab();
@@ -66,9 +67,11 @@ private:
     void bankLedger();
     void saveBank();
     void loadBank(int row);
+    void showBank(qint64 number);
     void deleteBank();
     void saveEntry(EntryTab &tab);
     void loadEntry(EntryTab &tab, int row);
+    void showEntry(EntryTab &tab, qint64 number);
     void deleteEntry(EntryTab &tab);
     accounts::StatementCriteria criteria() const;
     void listStatement();
@@ -82,7 +85,8 @@ private:
     QLineEdit *m_accountNo;
     QLineEdit *m_contact;
     QTableWidget *m_banks;
-    std::optional<qint64> m_loadedBank;
+    // The bank as loaded by a double-click or saved last; none for a new bank.
+    std::optional<accounts::BankRecord> m_loadedBank;
     EntryTab m_deposit {accounts::EntryKind::Deposit};
     EntryTab m_withdrawal {accounts::EntryKind::Withdrawal};
     // The bank the entry tabs work on; none until one is chosen.

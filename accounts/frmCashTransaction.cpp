@@ -200,10 +200,9 @@ void frmCashTransaction::showList()
         const auto [sql, values] = CashBook::periodListQuery(m_from->date(), m_to->date());
         FillGrid(db, sql, values, m_list);
         shapeList(m_list, {2235, 1245, 8500, 1200, 1200});
-        CashBook book(db);
-        m_opening->setText(
-            u"Opening Balance : "_s + book.openingBalance(m_from->date()).toString(0));
-        m_closing->setText(u"Closing Balance : "_s + book.closingBalance(m_to->date()).toString(0));
+        const auto [opening, closing] = CashBook(db).periodBalances(m_from->date(), m_to->date());
+        m_opening->setText(u"Opening Balance : "_s + opening.toString(0));
+        m_closing->setText(u"Closing Balance : "_s + closing.toString(0));
     });
 }
 
@@ -213,14 +212,11 @@ void frmCashTransaction::print()
         return;
     runCommand([this] {
         Database &db = SharedConnection();
-        CashBook book(db);
+        const auto [opening, closing] = CashBook(db).periodBalances(m_from->date(), m_to->date());
         report::ReportContext context;
-        context.labelTexts = {
-            {u"lblOpening"_s,
-                u"Opening Balance : "_s + book.openingBalance(m_from->date()).toString(0)},
+        context.labelTexts = {{u"lblOpening"_s, u"Opening Balance : "_s + opening.toString(0)},
             {u"lblPeriod"_s, CashBook::periodText(m_from->date(), m_to->date())},
-            {u"lblClosing"_s,
-                u"Closing Balance : "_s + book.closingBalance(m_to->date()).toString(0)},
+            {u"lblClosing"_s, u"Closing Balance : "_s + closing.toString(0)},
             {u"lblReportDate"_s, Clock::today().toString(u"dd/MM/yyyy"_s)}};
         const bool heading = SettingValue(db, 2, u"CHK"_s).valueOr(0).toInt() != 0;
         const auto [sql, values] = CashBook::periodReportQuery(m_from->date(), m_to->date());
@@ -251,7 +247,7 @@ void frmCashTransaction::showAccountList()
         FillGrid(db, sql, values, m_accounts);
         shapeList(m_accounts, {1600, 1000, 6100, 900, 900});
         m_note->setText(!c.dates && m_accounts->rowCount() >= CashBook::ListLimit
-                ? tr("The list shows the first %1 movements; the report prints them all.")
+                ? tr("The list shows the newest %1 movements; the report prints them all.")
                       .arg(CashBook::ListLimit)
                 : QString());
     });
@@ -261,8 +257,15 @@ void frmCashTransaction::printAccounts()
 {
     if (!checkRight({kAccounts, Flag::RRPt}))
         return;
-    runCommand([this] {
-        const AccountCriteria c = criteria();
+    const AccountCriteria c = criteria();
+    // Without a date the report reads every movement ever recorded: only when asked for.
+    if (!c.dates &&
+        Messages::instance().ask(tr("Print"),
+            tr("Without a date the report holds every movement recorded, which may take a long "
+               "time. Print them all?"),
+            Messages::Answer::No) != Messages::Answer::Yes)
+        return;
+    runCommand([this, c] {
         const QString head = CashBook::accountHeadText(c);
         report::ReportContext context;
         context.labelTexts = {{u"lblRange"_s, CashBook::accountRangeText(c)},

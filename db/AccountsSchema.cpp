@@ -32,52 +32,91 @@ QString quoted(const QString &text)
     return u'\'' + text + u'\'';
 }
 
-// One SELECT per source of money, each giving SNO, Typ, Dat, Details, AI and AO, none null.
-// Amounts that do not move cash (a purchase on credit, a return on debit) are left out.
-QString cashBookSelect()
+// One source of money: its table, and how a row gives SNO, Typ, Dat, Details, AI and AO
+// (none null). `where` leaves out rows that move no cash. `joins` only add to Details.
+struct Source
+{
+    QString table;
+    QString joins;
+    QString sno;
+    QString typ;
+    QString dat;
+    QString details;
+    QString in;
+    QString out;
+    QString where;
+};
+
+// The rules of every source, written once: the view and the balance sums both read them.
+QList<Source> cashSources()
 {
     // Cash: the opening capital and adjustments, as typed.
-    const QString cash = u"SELECT SNO, CASE WHEN Code = 0 THEN "_s + quoted(kOpeningCapital) +
-        u" ELSE "_s + quoted(kCashAdjustment) +
-        u" END AS Typ, Dat, COALESCE(Details, '') AS Details, COALESCE(AmtIn, 0) AS AI, "
-        "COALESCE(AmtOut, 0) AS AO FROM Cash WHERE Dat IS NOT NULL"_s;
+    const Source cash {u"Cash"_s, {}, u"SNO"_s,
+        u"CASE WHEN Code = 0 THEN "_s + quoted(kOpeningCapital) + u" ELSE "_s +
+            quoted(kCashAdjustment) + u" END"_s,
+        u"Dat"_s, u"COALESCE(Details, '')"_s, u"COALESCE(AmtIn, 0)"_s, u"COALESCE(AmtOut, 0)"_s,
+        u"Dat IS NOT NULL"_s};
     // Received amounts of the patient ledger: a return's negative amount is money paid out.
-    const QString received = u"SELECT SNO, CASE WHEN LOC = 4 AND ACTNo = 113 THEN "_s +
-        quoted(kDoctorFee) + u" WHEN LOC = 4 THEN "_s + quoted(kOpdCharges) +
-        u" WHEN LOC = 3 THEN "_s + quoted(kLabTests) + u" WHEN LOC = 7 AND ACTNo = 1 THEN "_s +
-        quoted(kXRay) + u" WHEN LOC = 7 THEN "_s + quoted(kSpecialDiagnostics) +
-        u" WHEN LOC = 17 THEN "_s + quoted(kGeneralCharges) + u" WHEN LOC = 11 THEN "_s +
-        quoted(kMedicineSale) + u" WHEN LOC = 12 THEN "_s + quoted(kMedicineReturn) + u" ELSE "_s +
-        quoted(kOtherReceipts) +
-        u" END AS Typ, Dat, COALESCE(Details, '') AS Details, "
-        "CASE WHEN AmtRec > 0 THEN AmtRec ELSE 0 END AS AI, "
-        "CASE WHEN AmtRec < 0 THEN -AmtRec ELSE 0 END AS AO "
-        "FROM PAccount WHERE Dat IS NOT NULL AND AmtRec <> 0"_s;
-    const QString expenses = u"SELECT SNO, "_s + quoted(kExpenses) +
-        u" AS Typ, Dat, COALESCE(HName, '') || ': ' || COALESCE(Details, '') AS Details, "
-        "0 AS AI, Amount AS AO FROM Exp WHERE Amount <> 0"_s;
+    const Source received {u"PAccount"_s, {}, u"SNO"_s,
+        u"CASE WHEN LOC = 4 AND ACTNo = 113 THEN "_s + quoted(kDoctorFee) +
+            u" WHEN LOC = 4 THEN "_s + quoted(kOpdCharges) + u" WHEN LOC = 3 THEN "_s +
+            quoted(kLabTests) + u" WHEN LOC = 7 AND ACTNo = 1 THEN "_s + quoted(kXRay) +
+            u" WHEN LOC = 7 THEN "_s + quoted(kSpecialDiagnostics) + u" WHEN LOC = 17 THEN "_s +
+            quoted(kGeneralCharges) + u" WHEN LOC = 11 THEN "_s + quoted(kMedicineSale) +
+            u" WHEN LOC = 12 THEN "_s + quoted(kMedicineReturn) + u" ELSE "_s +
+            quoted(kOtherReceipts) + u" END"_s,
+        u"Dat"_s, u"COALESCE(Details, '')"_s, u"CASE WHEN AmtRec > 0 THEN AmtRec ELSE 0 END"_s,
+        u"CASE WHEN AmtRec < 0 THEN -AmtRec ELSE 0 END"_s, u"Dat IS NOT NULL AND AmtRec <> 0"_s};
+    const Source expenses {u"Exp"_s, {}, u"SNO"_s, quoted(kExpenses), u"Dat"_s,
+        u"COALESCE(HName, '') || ': ' || COALESCE(Details, '')"_s, u"0"_s, u"Amount"_s,
+        u"Amount <> 0"_s};
     // Money paid into a bank leaves the cash; money drawn comes into it.
-    const QString bank = u"SELECT BStat.NBR AS SNO, CASE WHEN COALESCE(BStat.Deposite, 0) <> 0 "
-                         "THEN "_s +
-        quoted(kBankDeposit) + u" ELSE "_s + quoted(kBankWithdrawal) +
-        u" END AS Typ, BStat.Dat, COALESCE(Bank.Name, '') || ': ' || COALESCE(BStat.Detail, '') "
-        "AS Details, COALESCE(BStat.Withdrawal, 0) AS AI, COALESCE(BStat.Deposite, 0) AS AO "
-        "FROM BStat LEFT OUTER JOIN Bank ON Bank.BSNO = BStat.BSNO "
-        "WHERE COALESCE(BStat.Deposite, 0) <> 0 OR COALESCE(BStat.Withdrawal, 0) <> 0"_s;
+    const Source bank {u"BStat"_s, u" LEFT OUTER JOIN Bank ON Bank.BSNO = BStat.BSNO"_s,
+        u"BStat.NBR"_s,
+        u"CASE WHEN COALESCE(BStat.Deposite, 0) <> 0 THEN "_s + quoted(kBankDeposit) + u" ELSE "_s +
+            quoted(kBankWithdrawal) + u" END"_s,
+        u"BStat.Dat"_s, u"COALESCE(Bank.Name, '') || ': ' || COALESCE(BStat.Detail, '')"_s,
+        u"COALESCE(BStat.Withdrawal, 0)"_s, u"COALESCE(BStat.Deposite, 0)"_s,
+        u"COALESCE(BStat.Deposite, 0) <> 0 OR COALESCE(BStat.Withdrawal, 0) <> 0"_s};
     // Supplier vouchers: "Paid" leaves the cash, "Received" comes in. Cards post cash only
-    // when bought or returned on cash (Credit); on credit or debit no cash moves.
-    const QString suppliers = u"SELECT Entry AS SNO, CASE WHEN Loc = 1 THEN "_s +
-        quoted(kCashPurchase) + u" WHEN Loc = 2 THEN "_s + quoted(kPurchaseReturn) + u" ELSE "_s +
-        quoted(kSupplierAccount) +
-        u" END AS Typ, Dat, COALESCE(Details, '') AS Details, "
-        "CASE WHEN Loc = 2 THEN Credit WHEN Loc = 1 THEN 0 ELSE Debit END AS AI, "
-        "CASE WHEN Loc = 2 THEN 0 ELSE Credit END AS AO FROM SuppAcc "
-        "WHERE (Loc IN (1, 2) AND Credit <> 0) OR (Loc NOT IN (1, 2) AND "
-        "(Credit <> 0 OR Debit <> 0))"_s;
-    return QStringList {cash, received, expenses, bank, suppliers}.join(u" UNION ALL "_s);
+    // when bought or returned on cash (Credit); on credit or debit no cash moves. A voucher
+    // line that only records what a new supplier is owed ("Opening Bal Adjustment") is
+    // counted as cash too: nothing stored tells it apart from cash received, since its
+    // details are only a default the clerk can type over.
+    const Source suppliers {u"SuppAcc"_s, {}, u"Entry"_s,
+        u"CASE WHEN Loc = 1 THEN "_s + quoted(kCashPurchase) + u" WHEN Loc = 2 THEN "_s +
+            quoted(kPurchaseReturn) + u" ELSE "_s + quoted(kSupplierAccount) + u" END"_s,
+        u"Dat"_s, u"COALESCE(Details, '')"_s,
+        u"CASE WHEN Loc = 2 THEN Credit WHEN Loc = 1 THEN 0 ELSE Debit END"_s,
+        u"CASE WHEN Loc = 2 THEN 0 ELSE Credit END"_s,
+        u"(Loc IN (1, 2) AND Credit <> 0) OR (Loc NOT IN (1, 2) AND "
+        "(Credit <> 0 OR Debit <> 0))"_s};
+    return {cash, received, expenses, bank, suppliers};
+}
+
+// One SELECT per source of money, each giving SNO, Typ, Dat, Details, AI and AO.
+QString cashBookSelect()
+{
+    QStringList selects;
+    for (const Source &source : cashSources())
+        selects << u"SELECT "_s + source.sno + u" AS SNO, "_s + source.typ + u" AS Typ, "_s +
+                source.dat + u" AS Dat, "_s + source.details + u" AS Details, "_s + source.in +
+                u" AS AI, "_s + source.out + u" AS AO FROM "_s + source.table + source.joins +
+                u" WHERE "_s + source.where;
+    return selects.join(u" UNION ALL "_s);
 }
 
 } // namespace
+
+QString cashMovementsSelect()
+{
+    // Only the columns each source's date and amount index holds, so the index serves it.
+    QStringList selects;
+    for (const Source &source : cashSources())
+        selects << u"SELECT "_s + source.dat + u" AS Dat, "_s + source.in + u" AS AI, "_s +
+                source.out + u" AS AO FROM "_s + source.table + u" WHERE "_s + source.where;
+    return selects.join(u" UNION ALL "_s);
+}
 
 const QStringList &cashBookHeads()
 {
@@ -98,15 +137,16 @@ void createCashBookView(Database &db, bool ignoreErrors)
 void createBankAndCashTables(Database &db, bool ignoreErrors)
 {
     const Dialect &d = db.dialect();
+    // CompN: the workstation that saved the row last, named when a save meets its change.
     runStatements(db,
         {typed(d,
              u"CREATE TABLE Bank (BSNO INTEGER PRIMARY KEY, Name ${TEXT}, AccNo ${TEXT}, "
-             "Contact ${TEXT})"_s),
+             "Contact ${TEXT}, CompN ${TEXT})"_s),
             typed(d,
                 u"CREATE TABLE BStat (NBR INTEGER PRIMARY KEY, BSNO INTEGER NOT NULL "
                 "REFERENCES Bank (BSNO), Dat ${DATE} NOT NULL, Detail ${TEXT}, "
                 "Deposite ${MONEY} NOT NULL DEFAULT 0, Withdrawal ${MONEY} NOT NULL DEFAULT 0, "
-                "Bal ${MONEY} NOT NULL DEFAULT 0, USR ${TEXT})"_s),
+                "Bal ${MONEY} NOT NULL DEFAULT 0, USR ${TEXT}, CompN ${TEXT})"_s),
             // A bank's entries in balance order; the cash book's sums by date.
             u"CREATE INDEX ix_bstat_bank ON BStat (BSNO, NBR)"_s,
             u"CREATE INDEX ix_bstat_cash ON BStat (Dat, Deposite, Withdrawal)"_s,

@@ -13,6 +13,10 @@ void createBankAndCashTables(Database &db, bool ignoreErrors = false);
 // The cash book view QAccSummary, dropped and made again over the tables as they are.
 void createCashBookView(Database &db, bool ignoreErrors = false);
 
+// Dat, AI and AO of every money movement, by the view's own rules, without the columns that
+// need more than each source's date and amount index: for sums of the cash.
+QString cashMovementsSelect();
+
 // Every account head (QAccSummary.Typ) the view can give, in the order the head list shows
 // them. The list is the view's own rules, so it needs no scan of the movements.
 const QStringList &cashBookHeads();

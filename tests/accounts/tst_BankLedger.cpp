@@ -65,6 +65,7 @@ private slots:
     void runningBalances();
     void numbersAreTakenAtSave();
     void banksWithEntriesStay();
+    void editsMeetAnotherWorkstationsChange();
     void badInputStoresNothing_data();
     void badInputStoresNothing();
     void openingCapitalOnce();
@@ -146,8 +147,9 @@ void tst_BankLedger::runningBalances()
             break;
         case Step::Op::Edit:
             // Saved from the other bank's tab: the entry keeps its own bank and date.
-            QCOMPARE(ledger.saveEntry({step.kind, step.target, QString::number(step.target), 2,
-                         QDate(2027, 1, 1), u"Corrected"_s, step.amount}),
+            QCOMPARE(ledger.saveEntry(
+                         {step.kind, ledger.entry(step.target), QString::number(step.target), 2,
+                             QDate(2027, 1, 1), u"Corrected"_s, step.amount}),
                 step.target);
             break;
         case Step::Op::Delete:
@@ -211,7 +213,7 @@ void tst_BankLedger::numbersAreTakenAtSave()
     QCOMPARE(queryRows(db(), u"SELECT BSNO, Name FROM Bank ORDER BY BSNO"_s),
         (QStringList {u"1|First"_s, u"2|Second"_s}));
     // A loaded bank is changed in place.
-    here.saveBank({1, u"First Renamed"_s, u"11"_s, u"1"_s});
+    here.saveBank({here.bank(1), u"First Renamed"_s, u"11"_s, u"1"_s});
     QCOMPARE(LookupValue(db(), u"Bank"_s, u"Name"_s, u"BSNO = ?"_s, {1}).get().toString(),
         u"First Renamed"_s);
 
@@ -235,13 +237,90 @@ void tst_BankLedger::numbersAreTakenAtSave()
     // A loaded bank deleted meanwhile is not made again.
     db().exec(u"INSERT INTO Bank (BSNO, Name) VALUES (9, 'Gone')"_s);
     db().exec(u"DELETE FROM Bank WHERE BSNO = 9"_s);
-    QVERIFY_THROWS_EXCEPTION(LedgerRefused, here.saveBank({9, u"Gone"_s, u"1"_s, u"1"_s}));
+    QVERIFY_THROWS_EXCEPTION(LedgerRefused,
+        here.saveBank({BankRecord {9, u"Gone"_s, u"1"_s, u"1"_s, {}}, u"Gone"_s, u"1"_s, u"1"_s}));
     QCOMPARE(CountRecords(db(), u"Bank"_s, u"BSNO = 9"_s), 0);
     // A loaded entry deleted meanwhile is not made again.
+    const auto seven = here.entry(7);
     QVERIFY(there.deleteEntry(7));
     QVERIFY_THROWS_EXCEPTION(LedgerRefused,
-        here.saveEntry({EntryKind::Deposit, 7, u"7"_s, 2, QDate(2026, 12, 2), u"x"_s, u"1"_s}));
+        here.saveEntry({EntryKind::Deposit, seven, u"7"_s, 2, QDate(2026, 12, 2), u"x"_s, u"1"_s}));
     QCOMPARE(CountRecords(db(), u"BStat"_s, u"NBR = 7"_s), 0);
+}
+
+void tst_BankLedger::editsMeetAnotherWorkstationsChange()
+{
+    const auto D = EntryKind::Deposit;
+    auto other = m_test->connectAgain();
+    BankLedger here(db(), u"desk-1"_s);
+    BankLedger there(*other, u"desk-2"_s);
+    const qint64 bank = addBank("First");
+    for (int day = 1; day <= 4; ++day)
+        addEntry(bank, D, u"10"_s, QDate(2026, 12, day));
+    const qint64 five = addEntry(bank, D, u"1000"_s, QDate(2026, 12, 5));
+    addEntry(bank, EntryKind::Withdrawal, u"100"_s, QDate(2026, 12, 6));
+    const auto edit = [&](BankLedger &ledger, const std::optional<BankEntry> &loaded,
+                          const char *amount, BankEntry *saved = nullptr) {
+        return ledger.saveEntry(
+            {D, loaded, QString::number(loaded->number), bank, QDate(2026, 12, 31), u"Corrected"_s,
+                QString::fromLatin1(amount)},
+            saved);
+    };
+    const auto refusal = [](const std::function<void()> &save) {
+        try {
+            save();
+        } catch (const ChangedMeanwhile &changed) {
+            return u"%1|%2|%3"_s.arg(changed.title(), changed.text()).arg(changed.number);
+        }
+        return u"saved"_s;
+    };
+
+    // Both desks load entry 5; the first saves, the second is refused and told who.
+    const auto loadedHere = here.entry(five);
+    const auto loadedThere = there.entry(five);
+    BankEntry saved;
+    edit(here, loadedHere, "1100", &saved);
+    QCOMPARE(saved.computer, u"desk-1"_s);
+    QCOMPARE(saved.deposit.toShortString(), u"1100"_s);
+    QCOMPARE(refusal([&] { edit(there, loadedThere, "900"); }),
+        u"Bank|The entry 5 was changed on desk-1 since it was loaded; nothing was saved. Load it "
+        "again to see what is stored?|5"_s);
+    QCOMPARE(here.entry(five)->deposit.toShortString(), u"1100"_s);
+    QCOMPARE(here.currentBalance(bank).toShortString(), u"1040"_s);
+
+    // Loaded again, the second desk's correction goes in; the first desk's copy of what it
+    // saved is now out of date, and it is told so.
+    edit(there, there.entry(five), "900");
+    QCOMPARE(refusal([&] { edit(here, saved, "1200"); }),
+        u"Bank|The entry 5 was changed on desk-2 since it was loaded; nothing was saved. Load it "
+        "again to see what is stored?|5"_s);
+    QCOMPARE(here.currentBalance(bank).toShortString(), u"840"_s);
+
+    // An earlier entry's edit moves this entry's balance only: that is no change of it.
+    const auto loaded = here.entry(five);
+    edit(there, there.entry(1), "20");
+    QCOMPARE(refusal([&] { edit(here, loaded, "950"); }), u"saved"_s);
+    QCOMPARE(here.currentBalance(bank).toShortString(), u"900"_s);
+
+    // Banks: the second rename is refused and the first stays.
+    const auto bankHere = here.bank(bank);
+    const auto bankThere = there.bank(bank);
+    BankRecord renamed;
+    there.saveBank({bankThere, u"Renamed"_s, u"AC-1"_s, u"0300"_s}, &renamed);
+    QCOMPARE(renamed.computer, u"desk-2"_s);
+    QCOMPARE(refusal([&] {
+        here.saveBank({bankHere, u"Mine"_s, u"AC-1"_s, u"0300"_s});
+    }),
+        u"Bank|The bank 1 was changed on desk-2 since it was loaded; nothing was saved. Load it "
+        "again to see what is stored?|1"_s);
+    QCOMPARE(here.bank(bank)->name, u"Renamed"_s);
+    // A row that names no workstation.
+    db().exec(u"UPDATE Bank SET Name = 'Other', CompN = NULL"_s);
+    QCOMPARE(refusal([&] {
+        there.saveBank({renamed, u"Mine"_s, u"AC-1"_s, u"0300"_s});
+    }),
+        u"Bank|The bank 1 was changed on another workstation since it was loaded; nothing was "
+        "saved. Load it again to see what is stored?|1"_s);
 }
 
 void tst_BankLedger::banksWithEntriesStay()
@@ -451,7 +530,13 @@ void tst_BankLedger::cashBookAgreesWithTheLedgers()
             moved = moved + moneyOrZero(rows.value(3)) - moneyOrZero(rows.value(4));
         QCOMPARE(cash.closingBalance(day), cash.openingBalance(day) + moved);
         QCOMPARE(cash.closingBalance(day), cash.openingBalance(day.addDays(1)));
+        // Both balances read at once are the same figures.
+        QCOMPARE(cash.periodBalances(day, day),
+            std::pair(cash.openingBalance(day), cash.closingBalance(day)));
+        QCOMPARE(cash.periodBalances(from, day),
+            std::pair(cash.openingBalance(from), cash.closingBalance(day)));
     }
+    QCOMPARE(cash.periodBalances(first, first).first, Decimal());
     // The closing balance from each ledger's own table.
     const auto sum = [&](const QString &expr, const QString &table, const QString &where = {}) {
         const auto units = db().scalar(u"SELECT "_s + db().dialect().exactMoneySum(expr) +

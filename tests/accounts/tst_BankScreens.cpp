@@ -49,6 +49,7 @@ private slots:
     void openingCapitalAndAdjustments();
     void cashBookOfAPeriod();
     void choosingAnotherBankStartsANewEntry();
+    void aChangeFromAnotherWorkstationIsOfferedAgain();
     void aFailingStatementWhileChoosingABankIsShown();
     void badAdjustmentsAreExplained_data();
     void badAdjustmentsAreExplained();
@@ -345,8 +346,20 @@ void tst_BankScreens::cashBookOfAPeriod()
     QVERIFY(!head->isEnabled());
     click(&screen, "cmdRepShowList");
     QCOMPARE(get<QTableWidget>(&screen, "grdAccounts")->rowCount(), 3);
-    QCOMPARE(cell(&screen, "grdAccounts", 0, 1), u"Opening Capital"_s);
+    // Without a date the newest movements come first.
+    QCOMPARE(cell(&screen, "grdAccounts", 0, 2), u"10-12-2026"_s);
+    QCOMPARE(cell(&screen, "grdAccounts", 2, 1), u"Opening Capital"_s);
     QVERIFY(get<QLabel>(&screen, "lblNote")->text().isEmpty());
+    // Printing every movement is asked first; declined, nothing is read.
+    const qsizetype shown = m_messages->shown.size();
+    m_messages->answers = {Messages::Answer::No};
+    click(&screen, "cmdRepPrint");
+    QCOMPARE(m_messages->shown.size(), shown + 1);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Question);
+    QCOMPARE(m_messages->shown.last().title, u"Print"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"Without a date the report holds every movement recorded, which may take a long time. "
+        "Print them all?"_s);
 }
 
 void tst_BankScreens::choosingAnotherBankStartsANewEntry()
@@ -388,6 +401,61 @@ void tst_BankScreens::choosingAnotherBankStartsANewEntry()
     QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1200"_s);
     QCOMPARE(BankLedger(db()).currentBalance(2).toShortString(), u"800"_s);
     QCOMPARE(CountRecords(db(), u"BStat"_s, {}), 3);
+}
+
+void tst_BankScreens::aChangeFromAnotherWorkstationIsOfferedAgain()
+{
+    BankLedger(db()).saveBank({std::nullopt, u"First"_s, u"1"_s, u"1"_s});
+    BankLedger(db()).saveEntry(
+        {EntryKind::Deposit, std::nullopt, u"1"_s, 1, QDate(2026, 12, 2), u"Fees"_s, u"1000"_s});
+    frmBank screen;
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(1);
+    chooseBank(screen, "cboDepBank", 0);
+    emit get<QTableWidget>(&screen, "grdDepEntries")->cellDoubleClicked(0, 1);
+    auto other = m_test->connectAgain();
+    BankLedger there(*other, u"desk-2"_s);
+    there.saveEntry({EntryKind::Deposit, there.entry(1), u"1"_s, 1, QDate(2026, 12, 2),
+        u"Fees corrected"_s, u"1500"_s});
+
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"1100"_s);
+    m_messages->answers = {Messages::Answer::Yes};
+    click(&screen, "cmdDepSave");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Question);
+    QCOMPARE(m_messages->shown.last().title, u"Bank"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"The entry 1 was changed on desk-2 since it was loaded; nothing was saved. Load it "
+        "again to see what is stored?"_s);
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1500"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtDepAmount")->text(), u"1500"_s);
+    QCOMPARE(get<QPlainTextEdit>(&screen, "txtDepDetails")->toPlainText(), u"Fees corrected"_s);
+    // Loaded again, the correction is saved.
+    get<QLineEdit>(&screen, "txtDepAmount")->setText(u"1100"_s);
+    click(&screen, "cmdDepSave");
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(BankLedger(db()).currentBalance(1).toShortString(), u"1100"_s);
+
+    // An entry deleted elsewhere meanwhile: its delete here says so.
+    emit get<QTableWidget>(&screen, "grdDepEntries")->cellDoubleClicked(0, 1);
+    QVERIFY(there.deleteEntry(1));
+    m_messages->answers = {Messages::Answer::Yes};
+    click(&screen, "cmdDepDelete");
+    QCOMPARE(m_messages->shown.last().title, u"Bank"_s);
+    QCOMPARE(m_messages->shown.last().text,
+        u"The entry 1 is no longer there: it may have been deleted on another workstation."_s);
+
+    // A bank renamed elsewhere: declined, the typed boxes stay and nothing is stored.
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(0);
+    emit get<QTableWidget>(&screen, "grdBanks")->cellDoubleClicked(0, 1);
+    there.saveBank({there.bank(1), u"First Renamed"_s, u"1"_s, u"1"_s});
+    get<QLineEdit>(&screen, "txtName")->setText(u"Mine"_s);
+    m_messages->answers = {Messages::Answer::No};
+    click(&screen, "cmdSaveBank");
+    QCOMPARE(m_messages->shown.last().text,
+        u"The bank 1 was changed on desk-2 since it was loaded; nothing was saved. Load it "
+        "again to see what is stored?"_s);
+    QCOMPARE(get<QLineEdit>(&screen, "txtName")->text(), u"Mine"_s);
+    QCOMPARE(BankLedger(db()).bank(1)->name, u"First Renamed"_s);
 }
 
 void tst_BankScreens::aFailingStatementWhileChoosingABankIsShown()
