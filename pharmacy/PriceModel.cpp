@@ -1,5 +1,9 @@
 #include "PriceModel.h"
 
+#include "CommandRunner.h"
+
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace vireo::pharmacy {
@@ -22,6 +26,28 @@ Decimal roundedTo(const Exact &value, int decimals)
 }
 
 } // namespace
+
+Decimal typedAmount(const QString &text, const QString &caption)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const auto value = Decimal::parse(trimmed);
+    if (!value)
+        throw CommandRefused(caption,
+            QCoreApplication::translate("PriceModel", "%1 \"%2\" is not a number.")
+                .arg(caption, trimmed));
+    if (*value < Decimal())
+        throw CommandRefused(caption,
+            QCoreApplication::translate("PriceModel", "%1 %2 is below 0.")
+                .arg(caption, value->toShortString()));
+    return *value;
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 std::optional<qint64> typedWholeNumber(const QString &text)
 {

@@ -22,6 +22,12 @@ struct QuantityPair
 // not a whole number of at least 0.
 std::optional<qint64> typedWholeNumber(const QString &text);
 
+// A price or percentage typed into an entry row: blank is 0; anything else must be a number of
+// at least 0, or the command is refused under `caption`.
+Decimal typedAmount(const QString &text, const QString &caption);
+// Codes and batches compare without regard to case.
+bool sameText(const QString &a, const QString &b);
+
 // A stored pack size: an empty, zero or negative pack counts as 1.
 qint64 packOrOne(const QVariant &pack);
 // The pieces of a pair: qty × pack + units.

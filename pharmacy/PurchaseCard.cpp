@@ -29,28 +29,6 @@ QString swallowBlanks(const QString &text)
     return out;
 }
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// A price or percentage typed into the entry row: empty is 0; anything else must be a number
-// that is not below 0.
-Decimal typedAmount(const QString &text, const QString &caption)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    const auto value = Decimal::parse(trimmed);
-    if (!value)
-        throw CommandRefused(
-            caption, PurchaseCard::tr("%1 \"%2\" is not a number.").arg(caption, trimmed));
-    if (*value < Decimal())
-        throw CommandRefused(
-            caption, PurchaseCard::tr("%1 %2 is below 0.").arg(caption, value->toShortString()));
-    return *value;
-}
-
 Decimal typedPercent(const QString &text, const QString &caption)
 {
     const Decimal value = typedAmount(text, caption);

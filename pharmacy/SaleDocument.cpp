@@ -23,28 +23,6 @@ const int kLedgerAccount = 108;
 // Line values are kept to the cent: the lines shown add up to the sum stored.
 const int kLineDecimals = 2;
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// A price or percentage typed into the entry row: empty is 0; anything else must be a number
-// that is not below 0.
-Decimal typedAmount(const QString &text, const QString &caption)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    const auto value = Decimal::parse(trimmed);
-    if (!value)
-        throw CommandRefused(
-            caption, SaleDocument::tr("%1 \"%2\" is not a number.").arg(caption, trimmed));
-    if (*value < Decimal())
-        throw CommandRefused(
-            caption, SaleDocument::tr("%1 %2 is below 0.").arg(caption, value->toShortString()));
-    return *value;
-}
-
 qint64 typedCount(const QString &text, const QString &caption, const QString &what)
 {
     const std::optional<qint64> value = typedWholeNumber(text);
