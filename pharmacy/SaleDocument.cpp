@@ -425,16 +425,7 @@ SaleLine SaleDocument::checkedLine(const TypedSaleLine &typed, std::optional<int
                     .arg(left.units));
         }
     } else if (m_pid >= 0) {
-        const qint64 returnable = returnablePiecesOf(m_pid, line.code, line.batch);
-        if (line.pieces() > returnable) {
-            const QuantityPair left = pairOf(returnable, line.pack);
-            throw CommandRefused(ReturnQtyTitle,
-                tr("Only %1 packs and %2 units of %3 (%4), batch %5, can be returned by this "
-                   "patient.")
-                    .arg(left.qty)
-                    .arg(left.units)
-                    .arg(line.name, line.code, line.batch));
-        }
+        refuseReturnBeyondLimit(line);
     }
     line.net = saleLineNet(
         line.retail, line.discount, line.salesTax, line.quantity, line.pack, kLineDecimals);
@@ -933,19 +924,26 @@ void SaleDocument::refuseShortage(const StockShortage &shortage)
         LessQtyTitle, text.arg(left.qty).arg(left.units).arg(name, shortage.key.code, batchName));
 }
 
+// A return line takes back at most what its patient bought of that batch, less what was
+// returned already.
+void SaleDocument::refuseReturnBeyondLimit(const SaleLine &line)
+{
+    const qint64 returnable = returnablePiecesOf(m_pid, line.code, line.batch);
+    if (line.pieces() > returnable) {
+        const QuantityPair left = pairOf(returnable, line.pack);
+        throw CommandRefused(ReturnQtyTitle,
+            tr("Only %1 packs and %2 units of %3 (%4), batch %5, can be returned by this "
+               "patient.")
+                .arg(left.qty)
+                .arg(left.units)
+                .arg(line.name, line.code, line.batch));
+    }
+}
+
 void SaleDocument::checkReturnLimits()
 {
     for (const SaleLine &line : std::as_const(m_lines)) {
-        const qint64 returnable = returnablePiecesOf(m_pid, line.code, line.batch);
-        if (line.pieces() > returnable) {
-            const QuantityPair left = pairOf(returnable, line.pack);
-            throw CommandRefused(ReturnQtyTitle,
-                tr("Only %1 packs and %2 units of %3 (%4), batch %5, can be returned by this "
-                   "patient.")
-                    .arg(left.qty)
-                    .arg(left.units)
-                    .arg(line.name, line.code, line.batch));
-        }
+        refuseReturnBeyondLimit(line);
     }
 }
 

@@ -243,6 +243,7 @@ private:
     qint64 soldLessReturned(
         qint64 pid, const QString &code, const QString &batch, qint64 exceptReturn);
     void checkEditKeepsReturns();
+    void refuseReturnBeyondLimit(const SaleLine &line);
     void checkReturnLimits();
     void refuseShortage(const StockShortage &shortage);
     void refuseChangedElsewhere();
