@@ -91,6 +91,8 @@ struct LedgerPosting
 
 // The busiest supplier takes every third purchase: thousands of ledger rows over the years.
 constexpr qint64 kBusiestSupplier = 1;
+// Sale lines are stored to the cent, as the counter stores them.
+constexpr int kCents = 2;
 
 } // namespace
 
@@ -282,7 +284,7 @@ void SyntheticPharmacy::writeDay(
         const DayPatient &patient = patients[s.random.bounded(int(patients.size()))];
         const qint64 invoice = ++s.invoices;
         const QString tag = tagOf(u'S', invoice);
-        const int wanted = 1 + s.random.bounded(4);
+        const int wanted = 1 + s.random.bounded(6);
         Decimal net;
         int line = 0;
         for (int w = 0; w < wanted; ++w) {
@@ -304,13 +306,13 @@ void SyntheticPharmacy::writeDay(
             batch.pieces -= piecesOf(quantity, item.pack);
             const Decimal discount = Decimal::fromInt(s.random.bounded(3) == 0 ? 5 : 0);
             const Decimal lineNet =
-                saleLineNet(batch.retail, discount, Decimal(), quantity, item.pack);
+                saleLineNet(batch.retail, discount, Decimal(), quantity, item.pack, kCents);
             net += lineNet;
             saleLines.add({++line, tag, item.code, item.name, batch.name, storedMoney(batch.retail),
                 quantity.qty, quantity.units, u"0"_s, storedMoney(discount), storedMoney(lineNet),
                 item.pack, invoice, storedMoney(item.cost), storedMoney(item.tradePrice),
-                storedMoney(
-                    saleLineProfit(batch.retail, discount, item.cost, quantity, item.pack))});
+                storedMoney(saleLineProfit(
+                    batch.retail, discount, item.cost, quantity, item.pack, kCents))});
             sold << SoldLine {index, best, quantity, batch.retail, patient};
         }
         if (line == 0) {
@@ -319,9 +321,10 @@ void SyntheticPharmacy::writeDay(
         }
         const QString time =
             QTime(8, 0).addSecs(n * 43200 / s.size.salesPerDay).toString(u"HH:mm:ss"_s);
-        const QString amount = storedMoney(net);
+        // As the counter stores it: lines to the cent, the invoice's Total and Net whole.
+        const QString amount = storedMoney(Decimal::fromInt(net.roundedToWhole()));
         saleHeaders.add({invoice, tag, day, time, patient.pid, patient.mrNumber, u"..."_s, 1,
-            u"0"_s, u"0"_s, amount, u"SEED"_s, 1, amount, u"0"_s, net.roundedToWhole()});
+            u"0"_s, u"0"_s, amount, u"SEED"_s, 1, amount, u"0"_s, amount});
         postings.add({++postingSerial, 11, invoice, 108, day, u"Medicine Invoice"_s, tag,
             patient.mrNumber, amount, u"0"_s, amount, amount, u"SEED"_s, 1, 0, 1});
     }
@@ -335,25 +338,34 @@ void SyntheticPharmacy::writeDay(
         const qint64 number = ++s.saleReturns;
         const QString tag = tagOf(u'R', number);
         const Decimal value =
-            saleLineNet(line.salePrice, Decimal(), Decimal(), line.sold, item.pack);
+            saleLineNet(line.salePrice, Decimal(), Decimal(), line.sold, item.pack, kCents);
         saleReturnLines.add({1, tag, item.code, item.name, item.batches[line.batch].name,
             storedMoney(line.salePrice), line.sold.qty, line.sold.units, u"0"_s, u"0"_s,
             storedMoney(value), item.pack, number, storedMoney(item.cost),
             storedMoney(item.tradePrice),
-            storedMoney(
-                saleLineProfit(line.salePrice, Decimal(), item.cost, line.sold, item.pack))});
+            storedMoney(saleLineProfit(
+                line.salePrice, Decimal(), item.cost, line.sold, item.pack, kCents))});
         saleReturnHeaders.add({number, tag, day, u"18:00:00"_s, line.patient.pid,
-            line.patient.mrNumber, u"..."_s, 1, u"0"_s, u"0"_s, storedMoney(value), u"SEED"_s, 1});
-        const QString negative = storedMoney(-value);
+            line.patient.mrNumber, u"..."_s, 1, u"0"_s, u"0"_s,
+            storedMoney(Decimal::fromInt(value.roundedToWhole())), u"SEED"_s, 1});
+        const QString negative = storedMoney(Decimal::fromInt(-value.roundedToWhole()));
         postings.add({++postingSerial, 12, number, 108, day, u"Medicine (Returned)"_s, tag,
             line.patient.mrNumber, negative, u"0"_s, negative, negative, u"SEED"_s, 1, 0, 1});
     }
 
     // Once a week a pack goes back to the supplier.
     if (day.dayOfWeek() == Qt::Saturday) {
-        const qsizetype index = s.popularItem();
+        // Of a few popular items, the first whose last batch still holds two packs.
+        qsizetype index = s.popularItem();
+        const auto holdsTwoPacks = [&s](qsizetype i) {
+            const Item &candidate = s.items[i];
+            return !candidate.batches.isEmpty() &&
+                candidate.batches.last().pieces >= 2 * candidate.pack;
+        };
+        for (int tries = 1; tries < 20 && !holdsTwoPacks(index); ++tries)
+            index = s.popularItem();
         Item &item = s.items[index];
-        if (!item.batches.isEmpty() && item.batches.last().pieces >= 2 * item.pack) {
+        if (holdsTwoPacks(index)) {
             Batch &batch = item.batches.last();
             batch.pieces -= item.pack;
             const qint64 card = ++s.purchaseReturns;

@@ -14,6 +14,7 @@
 #include "TestDatabase.h"
 
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace vireo;
@@ -116,6 +117,26 @@ void tst_Seed::syntheticDaysAreWholeAndTheClinicGoesOn()
     QCOMPARE(SumQueryValue(db(), u"SELECT Net FROM InvM"_s),
         SumQueryValue(db(), u"SELECT AmountIn FROM PAccount WHERE LOC = 11"_s));
     QVERIFY(count(u"SELECT COUNT(*) FROM InvoiceR"_s) > 0);
+    // Stored as the counter stores a sale: lines to the cent, and a whole Total and Net that
+    // are the lines' sum rounded once.
+    QMap<qint64, Decimal> lineSums;
+    QMap<qint64, int> lineCounts;
+    QSqlQuery lines = db().exec(u"SELECT InvNo, Net FROM Invoice"_s);
+    while (lines.next()) {
+        const std::optional<Decimal> net = Decimal::fromVariant(lines.value(1));
+        QVERIFY(net && net->units() % 100 == 0);
+        lineSums[lines.value(0).toLongLong()] += *net;
+        ++lineCounts[lines.value(0).toLongLong()];
+    }
+    QSqlQuery headers = db().exec(u"SELECT InvNo, Total, Net FROM InvM"_s);
+    while (headers.next()) {
+        const Decimal whole =
+            Decimal::fromInt(lineSums.value(headers.value(0).toLongLong()).roundedToWhole());
+        QCOMPARE(Decimal::fromVariant(headers.value(1)), whole);
+        QCOMPARE(Decimal::fromVariant(headers.value(2)), whole);
+    }
+    const int widest = *std::max_element(lineCounts.cbegin(), lineCounts.cend());
+    QVERIFY2(widest <= 6, qPrintable(QString::number(widest)));
     QCOMPARE(count(u"SELECT COUNT(*) FROM Stock WHERE Qty < 0 OR Units < 0"_s), 0);
     QCOMPARE(count(u"SELECT COUNT(*) FROM BatchExpiry WHERE Qty < 0 OR Units < 0"_s), 0);
     QCOMPARE(pharmacy::StockLedger(db()).refreshAll(), 0);
