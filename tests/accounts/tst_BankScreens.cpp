@@ -493,7 +493,9 @@ void tst_BankScreens::badAdjustmentsAreExplained()
     QFETCH(QString, focus);
     frmCashTr screen;
     screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    // Active, so that the focus checked below is the application's on any display.
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
     auto *save = get<QPushButton>(&screen, "cmdSaveAdjustment");
     get<QLineEdit>(&screen, "txtAdd")->setText(add);
     get<QLineEdit>(&screen, "txtDeduct")->setText(deduct);
@@ -503,6 +505,7 @@ void tst_BankScreens::badAdjustmentsAreExplained()
     QCOMPARE(m_messages->shown.last().title, u"Amount?"_s);
     QCOMPARE(m_messages->shown.last().text, u"Enter a reasonable amount plz."_s);
     QCOMPARE(m_messages->shown.last().icon, Messages::Icon::Warning);
+    QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     QCOMPARE(CountRecords(db(), u"Cash"_s, {}), 0);
     // Two amounts of 0 keep "Save" disabled.

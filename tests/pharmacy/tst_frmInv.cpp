@@ -532,7 +532,7 @@ void tst_frmInv::leavingTheReturnBatchFillsRetail()
     SharedConnection().exec(u"UPDATE BatchExpiry SET Retail = 55 WHERE Batch = 'P2'"_s);
     frmInvR screen;
     screen.show();
-    QApplication::setActiveWindow(&screen);
+    screen.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&screen));
     enter(&screen, "txtPID", u"2"_s);
     enter(&screen, "txtCode", u"101"_s);
