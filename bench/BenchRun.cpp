@@ -69,6 +69,9 @@ public:
                     replayFailed(s.sql, direct.lastError().text());
                 continue;
             }
+            // As the program does, a statement planned per use is prepared each time.
+            if (m_db.dialect().plansPerUse(s.sql))
+                m_prepared.remove(s.sql);
             auto it = m_prepared.find(s.sql);
             if (it == m_prepared.end()) {
                 QSqlQuery query(m_db.handle());
@@ -152,7 +155,8 @@ public:
                 PQclear(result);
                 continue;
             }
-            QByteArray name = m_names.value(s.sql);
+            // A statement planned per use goes unnamed, so the server plans it each time.
+            QByteArray name = m_perUse.plansPerUse(s.sql) ? kUnnamed : m_names.value(s.sql);
             if (name.isEmpty()) {
                 name = "vireo_floor_" + QByteArray::number(m_names.size() + 1);
                 PGresult *result = PQprepare(
@@ -169,8 +173,11 @@ public:
                 texts << asText(value);
             for (int i = 0; i < s.values.size(); ++i)
                 values << (s.values[i].isNull() ? nullptr : texts[i].constData());
-            PGresult *result = PQexecPrepared(m_conn, name.constData(), int(values.size()),
-                values.constData(), nullptr, nullptr, 0);
+            PGresult *result = name == kUnnamed
+                ? PQexecParams(m_conn, numbered(s.sql).toUtf8().constData(), int(values.size()),
+                      nullptr, values.constData(), nullptr, nullptr, 0)
+                : PQexecPrepared(m_conn, name.constData(), int(values.size()), values.constData(),
+                      nullptr, nullptr, 0);
             if (check(s.sql, result)) {
                 for (int r = 0; r < PQntuples(result); ++r) {
                     for (int c = 0; c < PQnfields(result); ++c)
@@ -223,6 +230,8 @@ private:
 
     PGconn *m_conn = nullptr;
     QHash<QString, QByteArray> m_names;
+    static inline const QByteArray kUnnamed = QByteArrayLiteral("(unnamed)");
+    const Dialect m_perUse {Engine::PostgreSQL};
 };
 
 // PostgreSQL's identity sequences do not roll back: the keys a rolled-back run took are put

@@ -365,9 +365,8 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &values, QSqlErro
 
 QSqlQuery Database::runCached(const QString &sql, const QVariantList &values, QSqlError *error)
 {
-    // A pattern search is planned for the pattern it gets: PostgreSQL's plan for a prepared
-    // "LIKE $1" cannot use the prefix index, so such a statement is prepared for one use.
-    if (m_dialect.isPostgres() && sql.contains(u" LIKE "_s, Qt::CaseInsensitive))
+    // A pattern search is planned for the pattern it gets.
+    if (m_dialect.plansPerUse(sql))
         return runOnce(sql, values, error);
     if (m_dialect.isSQLite())
         dropCacheIfSchemaChanged();

@@ -55,6 +55,11 @@ QString Dialect::likePredicate(const QString &column) const
     return u"lower("_s + column + u"::text) LIKE lower(?) ESCAPE '\\'"_s;
 }
 
+bool Dialect::plansPerUse(const QString &sql) const
+{
+    return isPostgres() && sql.contains(u" LIKE "_s, Qt::CaseInsensitive);
+}
+
 QString Dialect::prefixOrder(const QString &column) const
 {
     // text_pattern_ops orders by ~<~, not by the database's collation.

@@ -36,6 +36,11 @@ public:
 
     // Case-insensitive LIKE on a column; the pattern is the one bound value.
     QString likePredicate(const QString &column) const;
+    // Whether a statement must be planned for the values it gets each time rather than kept
+    // prepared: PostgreSQL's generic plan of "LIKE $1" cannot tell a prefix from "%x%", and
+    // it turned a search of a few thousand visits into a scan of a trigram index over a
+    // million patients.
+    bool plansPerUse(const QString &sql) const;
     // The order of a column that its prefix index (searchIndexes) gives as it is read: a
     // prefix search ordered so stops reading after its LIMIT instead of sorting every match.
     QString prefixOrder(const QString &column) const;
