@@ -1,5 +1,7 @@
 #include "KeyFilters.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -106,6 +108,24 @@ private:
     }
 };
 
+class NoTyping : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool command =
+            key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        return !command && key->key() != Qt::Key_Space && !text.isEmpty() && text.front().isPrint();
+    }
+};
+
 } // namespace
 
 int DigitsOnlyKey(int key)
@@ -153,6 +173,13 @@ void installEnterMovesNext(QWidget *field)
 void installFocusHighlight(QLineEdit *field)
 {
     field->installEventFilter(new FocusHighlight(field));
+}
+
+void installNoTyping(QComboBox *list)
+{
+    auto *filter = new NoTyping(list);
+    list->installEventFilter(filter);
+    list->view()->installEventFilter(filter);
 }
 
 QPushButton *commandButton(QWidget *parent, const QString &objectName, const QString &caption)

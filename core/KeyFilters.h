@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -24,6 +25,10 @@ void installKeyFilter(QLineEdit *field, KeyFilterKind kind);
 void installEnterMovesNext(QWidget *field);
 // Focus selects the whole text and turns the field light yellow; leaving turns it white.
 void installFocusHighlight(QLineEdit *field);
+// A drop-down whose value is chosen from its list only: typed characters are discarded, also
+// while the list is open, instead of jumping to the entry they begin. Arrows, Space, Enter and
+// the keys that open the list still choose.
+void installNoTyping(QComboBox *list);
 // Moves the focus to the next field after `field`, as Tab would.
 void focusNextField(QWidget *field);
 
