@@ -1,5 +1,7 @@
 #include "frmBank.h"
 
+#include "ui_frmBank.h"
+
 #include "Clock.h"
 #include "CommandRunner.h"
 #include "DataHelpers.h"
@@ -8,14 +10,12 @@
 #include "Messages.h"
 #include "Rights.h"
 #include "SpreadsheetExport.h"
+#include "StatusLine.h"
 #include "report/ReportLauncher.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +28,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace vireo {
 
@@ -39,33 +38,6 @@ namespace {
 
 constexpr int kAccounts = 1;
 enum Tab { BankTab, DepositTab, WithdrawalTab, ReportTab };
-
-QDateEdit *datePicker(QWidget *parent, const QString &name)
-{
-    auto *picker = new QDateEdit(Clock::today(), parent);
-    picker->setObjectName(name);
-    picker->setDisplayFormat(u"dd/MM/yyyy"_s);
-    picker->setCalendarPopup(true);
-    return picker;
-}
-
-QLineEdit *field(QWidget *parent, const QString &name)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(name);
-    installFocusHighlight(box);
-    installEnterMovesNext(box);
-    return box;
-}
-
-QTableWidget *listGrid(QWidget *parent, const QString &name)
-{
-    auto *grid = new QTableWidget(parent);
-    grid->setObjectName(name);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    return grid;
-}
 
 void setWidths(QTableWidget *grid, std::initializer_list<int> twips)
 {
@@ -104,36 +76,46 @@ std::optional<qint64> chosenBank(const QComboBox *list)
 
 frmBank::frmBank(QWidget *parent)
     : QWidget(parent)
-    , m_tabs(new QTabWidget(this))
+    , ui(std::make_unique<Ui::frmBank>())
     , m_choosePath([this] {
         return QFileDialog::getSaveFileName(this, tr("Export"), QString(), u"Excel (*.xlsx)"_s);
     })
     , m_open(openWithDesktop)
 {
-    setObjectName(u"frmBank"_s);
-    setWindowTitle(u"Bank Ledger"_s);
-    auto *heading = new QLabel(u"Bank Section"_s, this);
-    heading->setObjectName(u"lblHeading"_s);
-    heading->setStyleSheet(u"font-size: 14pt; font-weight: bold;"_s);
-    auto *today = new QLabel(QLocale::c().toString(Clock::today(), u"MMM dd,yyyy"_s), this);
-    today->setObjectName(u"lblDate"_s);
-    m_tabs->setObjectName(u"tabBank"_s);
-    m_tabs->addTab(buildBankTab(), u"Add Remove Bank"_s);
-    m_tabs->addTab(buildEntryTab(m_deposit, u"Dep"_s), u"Deposite"_s);
-    m_tabs->addTab(buildEntryTab(m_withdrawal, u"Wd"_s), u"Withdrawal"_s);
-    m_tabs->addTab(buildReportTab(), u"Reports"_s);
-    connect(m_tabs, &QTabWidget::currentChanged, this, &frmBank::tabChanged);
-    auto *exit = commandButton(this, u"cmdExit"_s, u"Exit"_s);
-    connect(exit, &QPushButton::clicked, this, &frmBank::closeRequested);
-    auto *top = new QHBoxLayout;
-    top->addStretch();
-    top->addWidget(heading);
-    top->addStretch();
-    top->addWidget(today);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_tabs, 1);
-    layout->addWidget(exit, 0, Qt::AlignRight);
+    ui->setupUi(this);
+    ui->lblDate->setText(QLocale::c().toString(Clock::today(), u"MMM dd,yyyy"_s));
+    setUpBankTab();
+    m_deposit = {.kind = EntryKind::Deposit,
+        .bank = ui->cboDepBank,
+        .number = ui->txtDepNo,
+        .date = ui->dtpDepDate,
+        .details = ui->txtDepDetails,
+        .amount = ui->txtDepAmount,
+        .banner = ui->lblDepBank,
+        .balance = ui->lblDepBalance,
+        .grid = ui->grdDepEntries,
+        .save = ui->cmdDepSave,
+        .remove = ui->cmdDepDelete,
+        .clear = ui->cmdDepClear,
+        .loaded = std::nullopt};
+    m_withdrawal = {.kind = EntryKind::Withdrawal,
+        .bank = ui->cboWdBank,
+        .number = ui->txtWdNo,
+        .date = ui->dtpWdDate,
+        .details = ui->txtWdDetails,
+        .amount = ui->txtWdAmount,
+        .banner = ui->lblWdBank,
+        .balance = ui->lblWdBalance,
+        .grid = ui->grdWdEntries,
+        .save = ui->cmdWdSave,
+        .remove = ui->cmdWdDelete,
+        .clear = ui->cmdWdClear,
+        .loaded = std::nullopt};
+    setUpEntryTab(m_deposit);
+    setUpEntryTab(m_withdrawal);
+    setUpReportTab();
+    connect(ui->tabBank, &QTabWidget::currentChanged, this, &frmBank::tabChanged);
+    connect(ui->cmdExit, &QPushButton::clicked, this, &frmBank::closeRequested);
 
     clearAll();
     runCommand([] { BankLedger(SharedConnection()).recomputeAll(); });
@@ -142,6 +124,8 @@ frmBank::frmBank(QWidget *parent)
     applyRights();
 }
 
+frmBank::~frmBank() = default;
+
 void frmBank::setExportHooks(
     std::function<QString()> choosePath, std::function<void(const QString &)> open)
 {
@@ -149,141 +133,50 @@ void frmBank::setExportHooks(
     m_open = std::move(open);
 }
 
-QWidget *frmBank::buildBankTab()
+void frmBank::setUpBankTab()
 {
-    auto *tab = new QWidget(this);
-    m_code = field(tab, u"txtCode"_s);
-    m_code->setReadOnly(true);
-    m_name = field(tab, u"txtName"_s);
-    m_accountNo = field(tab, u"txtAccNo"_s);
-    m_contact = field(tab, u"txtContact"_s);
-    auto *form = new QFormLayout;
-    form->addRow(u"Code:"_s, m_code);
-    form->addRow(u"Name:"_s, m_name);
-    form->addRow(u"Account No."_s, m_accountNo);
-    form->addRow(u"Contact #:"_s, m_contact);
-    auto *save = commandButton(tab, u"cmdSaveBank"_s, u"&Save"_s);
-    auto *clear = commandButton(tab, u"cmdClearBank"_s, u"&Clear"_s);
-    auto *remove = commandButton(tab, u"cmdDeleteBank"_s, u"&Delete"_s);
-    // The bank list's report has no action of its own.
-    commandButton(tab, u"cmdBankReport"_s, u"&Report"_s);
-    auto *buttons = new QHBoxLayout;
-    for (const char *name : {"cmdSaveBank", "cmdClearBank", "cmdDeleteBank", "cmdBankReport"})
-        buttons->addWidget(tab->findChild<QPushButton *>(QLatin1StringView(name)));
-    m_banks = listGrid(tab, u"grdBanks"_s);
-    auto *layout = new QVBoxLayout(tab);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    layout->addWidget(m_banks, 1);
-    connect(save, &QPushButton::clicked, this, &frmBank::saveBank);
-    connect(clear, &QPushButton::clicked, this, &frmBank::clearAll);
-    connect(remove, &QPushButton::clicked, this, &frmBank::deleteBank);
-    connect(
-        m_banks, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { loadBank(row); });
-    return tab;
+    for (QLineEdit *box : {ui->txtCode, ui->txtName, ui->txtAccNo, ui->txtContact}) {
+        installFocusHighlight(box);
+        installEnterMovesNext(box);
+    }
+    connect(ui->cmdSaveBank, &QPushButton::clicked, this, &frmBank::saveBank);
+    connect(ui->cmdClearBank, &QPushButton::clicked, this, &frmBank::clearAll);
+    connect(ui->cmdDeleteBank, &QPushButton::clicked, this, &frmBank::deleteBank);
+    // The bank list's "&Report" has no action of its own.
+    connect(ui->grdBanks, &QTableWidget::cellDoubleClicked, this,
+        [this](int row, int) { loadBank(row); });
 }
 
-QWidget *frmBank::buildEntryTab(EntryTab &entry, const QString &prefix)
+void frmBank::setUpEntryTab(EntryTab &entry)
 {
-    auto *tab = new QWidget(this);
-    entry.bank = new QComboBox(tab);
-    entry.bank->setObjectName(u"cbo"_s + prefix + u"Bank"_s);
-    entry.bank->setEditable(false); // a bank is chosen from the list only
-    entry.number = field(tab, u"txt"_s + prefix + u"No"_s);
-    entry.number->setReadOnly(true);
-    installKeyFilter(entry.number, KeyFilterKind::DigitsOnly);
-    entry.date = datePicker(tab, u"dtp"_s + prefix + u"Date"_s);
-    entry.details = new QPlainTextEdit(tab);
-    entry.details->setObjectName(u"txt"_s + prefix + u"Details"_s);
-    entry.details->setMaximumHeight(70);
-    entry.amount = field(tab, u"txt"_s + prefix + u"Amount"_s);
-    installKeyFilter(entry.amount, KeyFilterKind::DigitsOnly);
-    auto *form = new QFormLayout;
-    form->addRow(u"Bank Name:"_s, entry.bank);
-    form->addRow(u"TSNO."_s, entry.number);
-    form->addRow(u"Date:"_s, entry.date);
-    form->addRow(u"Details:"_s, entry.details);
-    form->addRow(u"Amount:"_s, entry.amount);
-    auto *save = commandButton(tab, u"cmd"_s + prefix + u"Save"_s, u"Save"_s);
-    auto *remove = commandButton(tab, u"cmd"_s + prefix + u"Delete"_s, u"Delete"_s);
-    auto *clear = commandButton(tab, u"cmd"_s + prefix + u"Clear"_s, u"Clear"_s);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {save, remove, clear})
-        buttons->addWidget(b);
-    entry.banner = new QLabel(tab);
-    entry.banner->setObjectName(u"lbl"_s + prefix + u"Bank"_s);
-    entry.banner->setStyleSheet(u"font-size: 12pt; font-weight: bold;"_s);
-    entry.balance = new QLabel(u"0"_s, tab);
-    entry.balance->setObjectName(u"lbl"_s + prefix + u"Balance"_s);
-    auto *bannerRow = new QHBoxLayout;
-    bannerRow->addWidget(entry.banner, 1);
-    bannerRow->addWidget(new QLabel(u"Current Balance:"_s, tab));
-    bannerRow->addWidget(entry.balance);
-    entry.grid = listGrid(tab, u"grd"_s + prefix + u"Entries"_s);
-    auto *layout = new QVBoxLayout(tab);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    layout->addLayout(bannerRow);
-    layout->addWidget(entry.grid, 1);
+    // A bank is chosen from the list only.
+    installNoTyping(entry.bank);
+    for (QLineEdit *box : {entry.number, entry.amount}) {
+        installFocusHighlight(box);
+        installEnterMovesNext(box);
+        installKeyFilter(box, KeyFilterKind::DigitsOnly);
+    }
+    entry.date->setDate(Clock::today());
 
     EntryTab *self = &entry;
-    connect(save, &QPushButton::clicked, this, [this, self] { saveEntry(*self); });
-    connect(remove, &QPushButton::clicked, this, [this, self] { deleteEntry(*self); });
-    connect(clear, &QPushButton::clicked, this, &frmBank::clearAll);
+    connect(entry.save, &QPushButton::clicked, this, [this, self] { saveEntry(*self); });
+    connect(entry.remove, &QPushButton::clicked, this, [this, self] { deleteEntry(*self); });
+    connect(entry.clear, &QPushButton::clicked, this, &frmBank::clearAll);
     connect(entry.bank, &QComboBox::activated, this, [this, self] { bankChosen(self->bank); });
     connect(entry.grid, &QTableWidget::cellDoubleClicked, this,
         [this, self](int row, int) { loadEntry(*self, row); });
-    return tab;
 }
 
-QWidget *frmBank::buildReportTab()
+void frmBank::setUpReportTab()
 {
-    auto *tab = new QWidget(this);
-    auto *frame = new QGroupBox(u"Criteria"_s, tab);
-    m_reportBank = new QComboBox(frame);
-    m_reportBank->setObjectName(u"cboRepBank"_s);
-    m_from = datePicker(frame, u"dtpFrom"_s);
-    m_to = datePicker(frame, u"dtpTo"_s);
-    m_all = new QRadioButton(u"All"_s, frame);
-    m_all->setObjectName(u"optAll"_s);
-    m_all->setChecked(true);
-    m_deposits = new QRadioButton(u"Deposite"_s, frame);
-    m_deposits->setObjectName(u"optDeposite"_s);
-    m_withdrawals = new QRadioButton(u"Withdrawal"_s, frame);
-    m_withdrawals->setObjectName(u"optWithdrawal"_s);
-    auto *types = new QHBoxLayout;
-    for (QRadioButton *option : {m_all, m_deposits, m_withdrawals})
-        types->addWidget(option);
-    auto *form = new QFormLayout(frame);
-    form->addRow(u"Bank :"_s, m_reportBank);
-    form->addRow(u"From Date:"_s, m_from);
-    form->addRow(u"To Date:"_s, m_to);
-    form->addRow(u"Transaction Type:"_s, types);
-    auto *list = commandButton(tab, u"cmdList"_s, u"List"_s);
-    auto *report = commandButton(tab, u"cmdReport"_s, u"Report"_s);
-    auto *exportButton = new QToolButton(tab);
-    exportButton->setObjectName(u"cmdExport"_s);
-    exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    exportButton->setToolTip(tr("Export the list to a spreadsheet"));
-    m_progress = new QProgressBar(tab);
-    m_progress->setObjectName(u"prgExport"_s);
-    m_progress->hide();
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(list);
-    buttons->addWidget(report);
-    buttons->addWidget(exportButton);
-    buttons->addStretch();
-    m_report = listGrid(tab, u"grdReport"_s);
-    auto *layout = new QVBoxLayout(tab);
-    layout->addWidget(frame);
-    layout->addWidget(m_progress);
-    layout->addLayout(buttons);
-    layout->addWidget(m_report, 1);
-    connect(list, &QPushButton::clicked, this, &frmBank::listStatement);
-    connect(report, &QPushButton::clicked, this, &frmBank::printStatement);
-    connect(exportButton, &QToolButton::clicked, this, &frmBank::exportStatement);
-    connect(m_reportBank, &QComboBox::activated, this, &frmBank::listStatement);
-    return tab;
+    installNoTyping(ui->cboRepBank);
+    ui->dtpFrom->setDate(Clock::today());
+    ui->dtpTo->setDate(Clock::today());
+    ui->cmdExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(ui->cmdList, &QPushButton::clicked, this, &frmBank::listStatement);
+    connect(ui->cmdReport, &QPushButton::clicked, this, &frmBank::printStatement);
+    connect(ui->cmdExport, &QToolButton::clicked, this, &frmBank::exportStatement);
+    connect(ui->cboRepBank, &QComboBox::activated, this, &frmBank::listStatement);
 }
 
 void frmBank::applyRights()
@@ -292,12 +185,12 @@ void frmBank::applyRights()
     const bool save = rights.has(kAccounts, Flag::RSav);
     const bool remove = rights.has(kAccounts, Flag::Rdlt);
     const bool report = rights.has(kAccounts, Flag::RRPt);
-    for (const char *name : {"cmdSaveBank", "cmdDepSave", "cmdWdSave"})
-        findChild<QPushButton *>(QLatin1StringView(name))->setEnabled(save);
-    for (const char *name : {"cmdDeleteBank", "cmdDepDelete", "cmdWdDelete"})
-        findChild<QPushButton *>(QLatin1StringView(name))->setEnabled(remove);
-    for (const char *name : {"cmdBankReport", "cmdList", "cmdReport"})
-        findChild<QPushButton *>(QLatin1StringView(name))->setEnabled(report);
+    for (QPushButton *button : {ui->cmdSaveBank, ui->cmdDepSave, ui->cmdWdSave})
+        button->setEnabled(save);
+    for (QPushButton *button : {ui->cmdDeleteBank, ui->cmdDepDelete, ui->cmdWdDelete})
+        button->setEnabled(remove);
+    for (QPushButton *button : {ui->cmdBankReport, ui->cmdList, ui->cmdReport})
+        button->setEnabled(report);
 }
 
 void frmBank::tabChanged(int index)
@@ -306,10 +199,10 @@ void frmBank::tabChanged(int index)
         EntryTab &entry = index == DepositTab ? m_deposit : m_withdrawal;
         fillBankChoice(entry.bank);
     } else if (index == ReportTab) {
-        fillBankChoice(m_reportBank);
+        fillBankChoice(ui->cboRepBank);
         const QDate today = Clock::today();
-        m_from->setDate(today.addDays(1 - today.day()));
-        m_to->setDate(today);
+        ui->dtpFrom->setDate(today.addDays(1 - today.day()));
+        ui->dtpTo->setDate(today);
         listStatement();
     }
     clearAll();
@@ -333,16 +226,16 @@ void frmBank::clearAll()
         const QString entry = QString::number(ledger.nextEntryNumber());
         m_deposit.number->setText(entry);
         m_withdrawal.number->setText(entry);
-        m_code->setText(QString::number(ledger.nextBankNumber()));
+        ui->txtCode->setText(QString::number(ledger.nextBankNumber()));
     });
 }
 
 void frmBank::fillBankList()
 {
     runCommand([this] {
-        FillGrid(SharedConnection(), BankLedger::bankListQuery(), {}, m_banks);
-        setWidths(m_banks, {600, 2500, 1700, 1700, 1200});
-        formatColumns(m_banks, 0, {5});
+        FillGrid(SharedConnection(), BankLedger::bankListQuery(), {}, ui->grdBanks);
+        setWidths(ui->grdBanks, {600, 2500, 1700, 1700, 1200});
+        formatColumns(ui->grdBanks, 0, {5});
     });
 }
 
@@ -354,7 +247,7 @@ void frmBank::fillBankChoice(QComboBox *list)
     });
     const int index = kept.isValid() ? list->findData(kept, ItemKeyRole) : -1;
     list->setCurrentIndex(index >= 0 ? index : (list->count() > 0 ? 0 : -1));
-    if (list != m_reportBank)
+    if (list != ui->cboRepBank)
         bankChosen(list);
 }
 
@@ -416,21 +309,23 @@ void frmBank::saveBank()
 {
     if (!checkRight({kAccounts, Flag::RSav}))
         return;
-    const BankSave bank {m_loadedBank, m_name->text(), m_accountNo->text(), m_contact->text()};
+    const BankSave bank {
+        m_loadedBank, ui->txtName->text(), ui->txtAccNo->text(), ui->txtContact->text()};
     runCommand([&] {
         try {
             BankRecord saved;
             const qint64 number = BankLedger(SharedConnection()).saveBank(bank, &saved);
-            m_code->setText(QString::number(number));
+            ui->txtCode->setText(QString::number(number));
             m_loadedBank = saved;
+            StatusLine::post(StatusLine::savedAt(tr("Bank %1").arg(number)));
         } catch (const ChangedMeanwhile &changed) {
             if (Messages::instance().ask(changed.title(), changed.text(), Messages::Answer::Yes) ==
                 Messages::Answer::Yes)
                 showBank(changed.number);
             return;
         } catch (const LedgerRefused &refused) {
-            const QHash<QString, QWidget *> boxes {
-                {u"name"_s, m_name}, {u"accountNo"_s, m_accountNo}, {u"contact"_s, m_contact}};
+            const QHash<QString, QWidget *> boxes {{u"name"_s, ui->txtName},
+                {u"accountNo"_s, ui->txtAccNo}, {u"contact"_s, ui->txtContact}};
             refuse(refused, boxes.value(refused.field));
             return;
         }
@@ -442,7 +337,7 @@ void frmBank::loadBank(int row)
 {
     if (row < 0 || !checkRight({kAccounts, Flag::REDT}))
         return;
-    showBank(m_banks->item(row, 1)->text().toLongLong());
+    showBank(ui->grdBanks->item(row, 1)->text().toLongLong());
 }
 
 void frmBank::showBank(qint64 number)
@@ -454,10 +349,10 @@ void frmBank::showBank(qint64 number)
             fillBankList();
             return;
         }
-        m_code->setText(QString::number(bank->number));
-        m_name->setText(bank->name);
-        m_accountNo->setText(bank->accountNo);
-        m_contact->setText(bank->contact);
+        ui->txtCode->setText(QString::number(bank->number));
+        ui->txtName->setText(bank->name);
+        ui->txtAccNo->setText(bank->accountNo);
+        ui->txtContact->setText(bank->contact);
         m_loadedBank = bank;
     });
 }
@@ -472,8 +367,9 @@ void frmBank::deleteBank()
             if (!m_loadedBank)
                 throw LedgerRefused({BankTitle, InvalidBankText, u"name"_s});
             BankLedger(SharedConnection()).deleteBank(m_loadedBank->number);
+            StatusLine::post(tr("Bank %1 deleted").arg(m_loadedBank->number));
         } catch (const LedgerRefused &refused) {
-            refuse(refused, refused.field.isEmpty() ? nullptr : m_name);
+            refuse(refused, refused.field.isEmpty() ? nullptr : ui->txtName);
             return;
         }
         clearAll();
@@ -492,6 +388,9 @@ void frmBank::saveEntry(EntryTab &entry)
             BankEntry saved;
             const qint64 number = BankLedger(SharedConnection()).saveEntry(save, &saved);
             entry.number->setText(QString::number(number));
+            StatusLine::post(StatusLine::savedAt(
+                (entry.kind == EntryKind::Deposit ? tr("Deposit %1") : tr("Withdrawal %1"))
+                    .arg(number)));
             // Saved again, the entry is corrected in place, as on the other entry screens.
             entry.loaded = saved;
         } catch (const ChangedMeanwhile &changed) {
@@ -549,7 +448,9 @@ void frmBank::deleteEntry(EntryTab &entry)
     if (messages.ask(QString(), DeleteEntryText, Messages::Answer::No) != Messages::Answer::Yes)
         return;
     runCommand([&] {
-        if (!BankLedger(SharedConnection()).deleteEntry(entry.loaded->number))
+        if (BankLedger(SharedConnection()).deleteEntry(entry.loaded->number))
+            StatusLine::post(tr("Entry %1 deleted").arg(entry.loaded->number));
+        else
             Messages::instance().critical(BankTitle,
                 tr("The entry %1 is no longer there: it may have been deleted on another "
                    "workstation.")
@@ -563,12 +464,12 @@ void frmBank::deleteEntry(EntryTab &entry)
 StatementCriteria frmBank::criteria() const
 {
     StatementCriteria c;
-    c.bank = chosenBank(m_reportBank);
-    c.from = m_from->date();
-    c.to = m_to->date();
-    c.filter = m_deposits->isChecked()
+    c.bank = chosenBank(ui->cboRepBank);
+    c.from = ui->dtpFrom->date();
+    c.to = ui->dtpTo->date();
+    c.filter = ui->optDeposite->isChecked()
         ? EntryFilter::Deposits
-        : (m_withdrawals->isChecked() ? EntryFilter::Withdrawals : EntryFilter::All);
+        : (ui->optWithdrawal->isChecked() ? EntryFilter::Withdrawals : EntryFilter::All);
     return c;
 }
 
@@ -576,8 +477,8 @@ void frmBank::listStatement()
 {
     runCommand([this] {
         const auto [sql, values] = BankLedger::statementQuery(criteria());
-        FillGrid(SharedConnection(), sql, values, m_report);
-        formatColumns(m_report, 2, {4, 5, 6});
+        FillGrid(SharedConnection(), sql, values, ui->grdReport);
+        formatColumns(ui->grdReport, 2, {4, 5, 6});
     });
 }
 
@@ -590,7 +491,7 @@ void frmBank::printStatement()
             const StatementCriteria c = criteria();
             report::ReportContext context;
             context.labelTexts = {
-                {u"lblBank"_s, BankLedger::statementBankText(m_reportBank->currentText())},
+                {u"lblBank"_s, BankLedger::statementBankText(ui->cboRepBank->currentText())},
                 {u"lblPeriod"_s, BankLedger::statementPeriodText(c)},
                 {u"lblReportDate"_s, Clock::today().toString(u"dd/MM/yyyy"_s)}};
             const auto [sql, values] = BankLedger::statementQuery(c);
@@ -603,24 +504,25 @@ void frmBank::printStatement()
 
 void frmBank::exportStatement()
 {
-    m_progress->setMaximum(std::max(1, m_report->rowCount() * m_report->columnCount()));
-    m_progress->setValue(0);
-    if (m_report->rowCount() == 0) {
+    ui->prgExport->setMaximum(
+        std::max(1, ui->grdReport->rowCount() * ui->grdReport->columnCount()));
+    ui->prgExport->setValue(0);
+    if (ui->grdReport->rowCount() == 0) {
         Messages::instance().information(QString(), tr("Zero records to export"));
         return;
     }
     const QString path = m_choosePath();
     if (path.isEmpty())
         return;
-    m_progress->show();
+    ui->prgExport->show();
     runCommand(
         [&] {
-            exportGridXlsx(path, u"Bank Statement"_s, m_report,
-                [this](int done) { m_progress->setValue(done); });
+            exportGridXlsx(path, u"Bank Statement"_s, ui->grdReport,
+                [this](int done) { ui->prgExport->setValue(done); });
             m_open(path);
         },
         u"Error"_s);
-    m_progress->hide();
+    ui->prgExport->hide();
 }
 
 } // namespace vireo

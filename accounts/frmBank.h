@@ -5,16 +5,19 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
-class QRadioButton;
-class QTabWidget;
+class QPushButton;
 class QTableWidget;
+
+namespace Ui {
+class frmBank;
+}
 
 namespace vireo {
 
@@ -26,6 +29,7 @@ class frmBank : public QWidget
 
 public:
     explicit frmBank(QWidget *parent = nullptr);
+    ~frmBank() override;
 
     // Where an export is written (a save dialog by default) and how the written file is
     // opened (the desktop's handler by default).
@@ -39,10 +43,7 @@ private:
     // The widgets of the "Deposite" or "Withdrawal" tab.
     struct EntryTab
     {
-        explicit EntryTab(accounts::EntryKind entryKind)
-            : kind(entryKind)
-        { }
-        accounts::EntryKind kind;
+        accounts::EntryKind kind = accounts::EntryKind::Deposit;
         QComboBox *bank = nullptr;
         QLineEdit *number = nullptr;
         QDateEdit *date = nullptr;
@@ -51,13 +52,16 @@ private:
         QLabel *banner = nullptr;
         QLabel *balance = nullptr;
         QTableWidget *grid = nullptr;
+        QPushButton *save = nullptr;
+        QPushButton *remove = nullptr;
+        QPushButton *clear = nullptr;
         // The entry as loaded by a double-click or saved last; none for a new entry.
         std::optional<accounts::BankEntry> loaded;
     };
 
-    QWidget *buildBankTab();
-    QWidget *buildEntryTab(EntryTab &tab, const QString &prefix);
-    QWidget *buildReportTab();
+    void setUpBankTab();
+    void setUpEntryTab(EntryTab &tab);
+    void setUpReportTab();
     void applyRights();
     void tabChanged(int index);
     void clearAll();
@@ -79,26 +83,13 @@ private:
     void exportStatement();
     void refuse(const accounts::LedgerRefused &refused, QWidget *focus);
 
-    QTabWidget *m_tabs;
-    QLineEdit *m_code;
-    QLineEdit *m_name;
-    QLineEdit *m_accountNo;
-    QLineEdit *m_contact;
-    QTableWidget *m_banks;
+    std::unique_ptr<Ui::frmBank> ui;
     // The bank as loaded by a double-click or saved last; none for a new bank.
     std::optional<accounts::BankRecord> m_loadedBank;
-    EntryTab m_deposit {accounts::EntryKind::Deposit};
-    EntryTab m_withdrawal {accounts::EntryKind::Withdrawal};
+    EntryTab m_deposit;
+    EntryTab m_withdrawal;
     // The bank the entry tabs work on; none until one is chosen.
     std::optional<qint64> m_bank;
-    QComboBox *m_reportBank;
-    QDateEdit *m_from;
-    QDateEdit *m_to;
-    QRadioButton *m_all;
-    QRadioButton *m_deposits;
-    QRadioButton *m_withdrawals;
-    QTableWidget *m_report;
-    QProgressBar *m_progress;
     std::function<QString()> m_choosePath;
     std::function<void(const QString &)> m_open;
 };

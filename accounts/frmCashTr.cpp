@@ -1,5 +1,7 @@
 #include "frmCashTr.h"
 
+#include "ui_frmCashTr.h"
+
 #include "CashBook.h"
 #include "Clock.h"
 #include "CommandRunner.h"
@@ -7,15 +9,11 @@
 #include "ListFillers.h"
 #include "Messages.h"
 #include "Rights.h"
+#include "StatusLine.h"
 
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace vireo {
 
@@ -26,15 +24,6 @@ namespace {
 
 constexpr int kAccounts = 1;
 
-QLineEdit *amountBox(QWidget *parent, const QString &name)
-{
-    auto *box = new QLineEdit(u"0"_s, parent);
-    box->setObjectName(name);
-    installFocusHighlight(box); // selects the whole text on focus
-    installEnterMovesNext(box);
-    return box;
-}
-
 bool mayCreate()
 {
     return currentUser().rights.has(kAccounts, Flag::RSav);
@@ -44,51 +33,25 @@ bool mayCreate()
 
 frmCashTr::frmCashTr(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::frmCashTr>())
 {
-    setObjectName(u"frmCashTr"_s);
-    setWindowTitle(u"Cash Transactions"_s);
-    auto *heading = new QLabel(u"Cash Adjustment"_s, this);
-    heading->setObjectName(u"lblHeading"_s);
-    heading->setStyleSheet(u"font-size: 14pt; font-weight: bold;"_s);
+    ui->setupUi(this);
+    // Each amount box selects its whole text on focus. Only the opening capital's filters
+    // keys; the adjustment boxes take any text, and what is not an amount is refused at save.
+    for (QLineEdit *box : {ui->txtOpening, ui->txtAdd, ui->txtDeduct}) {
+        installFocusHighlight(box);
+        installEnterMovesNext(box);
+    }
+    installKeyFilter(ui->txtOpening, KeyFilterKind::DigitsOnly);
 
-    auto *openingFrame = new QGroupBox(u"Opening Capital"_s, this);
-    m_opening = amountBox(openingFrame, u"txtOpening"_s);
-    installKeyFilter(m_opening, KeyFilterKind::DigitsOnly);
-    m_saveOpening = commandButton(openingFrame, u"cmdSaveOpening"_s, u"Save"_s);
-    auto *openingForm = new QFormLayout(openingFrame);
-    openingForm->addRow(u"Total Amount As Opening Capital"_s, m_opening);
-    openingForm->addRow(QString(), m_saveOpening);
+    connect(ui->cmdSaveOpening, &QPushButton::clicked, this, &frmCashTr::saveOpening);
+    connect(ui->cmdSaveAdjustment, &QPushButton::clicked, this, &frmCashTr::saveAdjustment);
+    connect(ui->txtAdd, &QLineEdit::textChanged, this, &frmCashTr::updateAdjustmentSave);
+    connect(ui->txtDeduct, &QLineEdit::textChanged, this, &frmCashTr::updateAdjustmentSave);
+    connect(ui->cmdClose, &QPushButton::clicked, this, &frmCashTr::closeRequested);
 
-    auto *adjustFrame = new QGroupBox(u"Adjustments"_s, this);
-    // The adjustment boxes take any text; what is not an amount is refused at save.
-    m_add = amountBox(adjustFrame, u"txtAdd"_s);
-    m_deduct = amountBox(adjustFrame, u"txtDeduct"_s);
-    m_saveAdjustment = commandButton(adjustFrame, u"cmdSaveAdjustment"_s, u"Save"_s);
-    m_saveAdjustment->setEnabled(false);
-    auto *adjustForm = new QFormLayout(adjustFrame);
-    adjustForm->addRow(u"+ (Add the amount to final Cash)"_s, m_add);
-    adjustForm->addRow(u"- (Deduct the amount from final Cash)"_s, m_deduct);
-    adjustForm->addRow(QString(), m_saveAdjustment);
-
-    m_today = new QTableWidget(this);
-    m_today->setObjectName(u"grdToday"_s);
-    m_today->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *close = commandButton(this, u"cmdClose"_s, u"Close"_s);
-    auto *frames = new QHBoxLayout;
-    frames->addWidget(openingFrame);
-    frames->addWidget(adjustFrame);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    layout->addLayout(frames);
-    layout->addWidget(m_today, 1);
-    layout->addWidget(close, 0, Qt::AlignRight);
-
-    connect(m_saveOpening, &QPushButton::clicked, this, &frmCashTr::saveOpening);
-    connect(m_saveAdjustment, &QPushButton::clicked, this, &frmCashTr::saveAdjustment);
-    connect(m_add, &QLineEdit::textChanged, this, &frmCashTr::updateAdjustmentSave);
-    connect(m_deduct, &QLineEdit::textChanged, this, &frmCashTr::updateAdjustmentSave);
-    connect(close, &QPushButton::clicked, this, &frmCashTr::closeRequested);
-
+    // Without "Create Account head" neither "Save" can be used, so neither is offered.
+    ui->cmdSaveOpening->setEnabled(mayCreate());
     runCommand([this] {
         if (mayCreate() && CashBook(SharedConnection()).openingCapitalSaved())
             lockOpening();
@@ -97,36 +60,40 @@ frmCashTr::frmCashTr(QWidget *parent)
     fillToday();
 }
 
+frmCashTr::~frmCashTr() = default;
+
 void frmCashTr::lockOpening()
 {
-    m_opening->setEnabled(false);
-    m_saveOpening->setEnabled(false);
+    ui->txtOpening->setEnabled(false);
+    ui->cmdSaveOpening->setEnabled(false);
 }
 
 void frmCashTr::updateAdjustmentSave()
 {
     // Anything but two amounts of 0 may be saved: what is not an amount is then explained.
-    m_saveAdjustment->setEnabled(
-        mayCreate() && !CashBook::adjustmentIsNil(m_add->text(), m_deduct->text()));
+    ui->cmdSaveAdjustment->setEnabled(
+        mayCreate() && !CashBook::adjustmentIsNil(ui->txtAdd->text(), ui->txtDeduct->text()));
 }
 
 void frmCashTr::fillToday()
 {
     runCommand([this] {
         const auto [sql, values] = CashBook::todayQuery(Clock::today());
-        FillGrid(SharedConnection(), sql, values, m_today);
+        FillGrid(SharedConnection(), sql, values, ui->grdToday);
         int column = 1;
         for (const int width : {600, 1500, 8100, 1400, 1400})
-            m_today->setColumnWidth(column++, twipsToPixels(width));
-        for (int row = 0; row < m_today->rowCount(); ++row) {
-            QTableWidgetItem *date = m_today->item(row, 2);
+            ui->grdToday->setColumnWidth(column++, twipsToPixels(width));
+        for (int row = 0; row < ui->grdToday->rowCount(); ++row) {
+            QTableWidgetItem *date = ui->grdToday->item(row, 2);
             date->setText(
                 QDate::fromString(date->text().left(10), Qt::ISODate).toString(u"dd-MM-yyyy"_s));
-            for (const int money : {4, 5})
-                m_today->item(row, money)
-                    ->setText(Decimal::fromVariant(m_today->item(row, money)->text())
-                                  .value_or(Decimal())
-                                  .toShortString());
+            // Amounts right-aligned, as in the other grids of the accounts screens.
+            for (const int money : {4, 5}) {
+                QTableWidgetItem *item = ui->grdToday->item(row, money);
+                item->setText(
+                    Decimal::fromVariant(item->text()).value_or(Decimal()).toShortString());
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
         }
     });
 }
@@ -137,15 +104,16 @@ void frmCashTr::saveOpening()
         return;
     runCommand([this] {
         try {
-            CashBook(SharedConnection()).saveOpeningCapital(m_opening->text(), Clock::today());
+            CashBook(SharedConnection()).saveOpeningCapital(ui->txtOpening->text(), Clock::today());
         } catch (const LedgerRefused &refused) {
             Messages::instance().show(Messages::Icon::Warning, refused.title(), refused.text());
             if (refused.title() == RecordExistsTitle)
                 lockOpening();
             else
-                m_opening->setFocus();
+                ui->txtOpening->setFocus();
             return;
         }
+        StatusLine::post(StatusLine::savedAt(tr("Opening capital")));
         lockOpening();
         fillToday();
     });
@@ -157,15 +125,17 @@ void frmCashTr::saveAdjustment()
         return;
     runCommand([this] {
         try {
-            CashBook(SharedConnection())
-                .saveAdjustment(m_add->text(), m_deduct->text(), Clock::today());
+            const qint64 number =
+                CashBook(SharedConnection())
+                    .saveAdjustment(ui->txtAdd->text(), ui->txtDeduct->text(), Clock::today());
+            StatusLine::post(StatusLine::savedAt(tr("Cash adjustment %1").arg(number)));
         } catch (const LedgerRefused &refused) {
             Messages::instance().show(Messages::Icon::Warning, refused.title(), refused.text());
-            (refused.field == u"deduct"_s ? m_deduct : m_add)->setFocus();
+            (refused.field == u"deduct"_s ? ui->txtDeduct : ui->txtAdd)->setFocus();
             return;
         }
-        m_add->setText(u"0"_s);
-        m_deduct->setText(u"0"_s);
+        ui->txtAdd->setText(u"0"_s);
+        ui->txtDeduct->setText(u"0"_s);
         fillToday();
     });
 }

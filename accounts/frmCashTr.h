@@ -2,9 +2,11 @@
 
 #include <QWidget>
 
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
+#include <memory>
+
+namespace Ui {
+class frmCashTr;
+}
 
 namespace vireo {
 
@@ -15,6 +17,7 @@ class frmCashTr : public QWidget
 
 public:
     explicit frmCashTr(QWidget *parent = nullptr);
+    ~frmCashTr() override;
 
 signals:
     void closeRequested();
@@ -26,12 +29,7 @@ private:
     void saveAdjustment();
     void lockOpening();
 
-    QLineEdit *m_opening;
-    QPushButton *m_saveOpening;
-    QLineEdit *m_add;
-    QLineEdit *m_deduct;
-    QPushButton *m_saveAdjustment;
-    QTableWidget *m_today;
+    std::unique_ptr<Ui::frmCashTr> ui;
 };
 
 } // namespace vireo

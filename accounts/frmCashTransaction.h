@@ -4,11 +4,11 @@
 
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QTableWidget;
+#include <memory>
+
+namespace Ui {
+class frmCashTransaction;
+}
 
 namespace vireo {
 
@@ -20,13 +20,12 @@ class frmCashTransaction : public QWidget
 
 public:
     explicit frmCashTransaction(QWidget *parent = nullptr);
+    ~frmCashTransaction() override;
 
 signals:
     void closeRequested();
 
 private:
-    QWidget *buildCashTab();
-    QWidget *buildReportTab();
     void load();
     bool periodIsValid();
     void showList();
@@ -35,18 +34,7 @@ private:
     void showAccountList();
     void printAccounts();
 
-    QDateEdit *m_from;
-    QDateEdit *m_to;
-    QTableWidget *m_list;
-    QLabel *m_opening;
-    QLabel *m_closing;
-    QCheckBox *m_byDate;
-    QDateEdit *m_reportFrom;
-    QDateEdit *m_reportTo;
-    QCheckBox *m_byHead;
-    QComboBox *m_head;
-    QTableWidget *m_accounts;
-    QLabel *m_note;
+    std::unique_ptr<Ui::frmCashTransaction> ui;
 };
 
 } // namespace vireo

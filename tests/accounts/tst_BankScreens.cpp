@@ -8,6 +8,7 @@
 #include "MessageRecorder.h"
 #include "Rights.h"
 #include "Schema.h"
+#include "StatusLine.h"
 #include "TestDatabase.h"
 #include "Widgets.h"
 #include "frmBank.h"
@@ -19,17 +20,23 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
+#include <memory>
 
 using namespace vireo;
 using namespace vireo::accounts;
@@ -53,6 +60,13 @@ private slots:
     void aFailingStatementWhileChoosingABankIsShown();
     void badAdjustmentsAreExplained_data();
     void badAdjustmentsAreExplained();
+    void captionsAreAsWritten();
+    void gridWidthsAreAsWritten();
+    void enterAndTabMoveOn_data();
+    void enterAndTabMoveOn();
+    void theBankDropDownsTakeNoTyping();
+    void adjustmentSavesNeedTheRight();
+    void savesAreConfirmedInTheStatusLine();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -512,6 +526,306 @@ void tst_BankScreens::badAdjustmentsAreExplained()
     get<QLineEdit>(&screen, "txtAdd")->setText(u"0"_s);
     get<QLineEdit>(&screen, "txtDeduct")->setText(u"0"_s);
     QVERIFY(!save->isEnabled());
+}
+
+namespace {
+
+// The caption a widget shows: a label's or button's text, a frame's title, a box's text, a
+// tab widget's tab captions joined by "|".
+QString captionOf(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (const auto *frame = qobject_cast<const QGroupBox *>(widget))
+        return frame->title();
+    if (const auto *box = qobject_cast<const QLineEdit *>(widget))
+        return box->text();
+    if (const auto *tabs = qobject_cast<const QTabWidget *>(widget)) {
+        QStringList captions;
+        for (int i = 0; i < tabs->count(); ++i)
+            captions << tabs->tabText(i);
+        return captions.join(u'|');
+    }
+    return u"(no caption: %1)"_s.arg(QString::fromLatin1(widget->metaObject()->className()));
+}
+
+struct Caption
+{
+    QByteArray object;
+    QString text;
+};
+
+void compareCaptions(QWidget *screen, const QString &title, const QList<Caption> &captions)
+{
+    QCOMPARE(screen->windowTitle(), title);
+    for (const Caption &caption : captions) {
+        const QWidget *widget = requireChild<QWidget>(screen, caption.object.constData());
+        QVERIFY2(captionOf(widget) == caption.text,
+            qPrintable(u"%1: \"%2\", written \"%3\""_s.arg(
+                QString::fromLatin1(caption.object), captionOf(widget), caption.text)));
+    }
+}
+
+// Widths in twips from column 1 on.
+void compareWidths(QWidget *screen, const char *grid, const QList<int> &twips)
+{
+    const auto *table = requireChild<QTableWidget>(screen, grid);
+    QCOMPARE(table->columnCount(), twips.size() + 1);
+    for (int column = 1; column <= twips.size(); ++column)
+        QVERIFY2(table->columnWidth(column) == twipsToPixels(twips[column - 1]),
+            qPrintable(u"%1 column %2"_s.arg(QString::fromLatin1(grid)).arg(column)));
+}
+
+} // namespace
+
+void tst_BankScreens::captionsAreAsWritten()
+{
+    {
+        frmBank screen;
+        QList<Caption> captions {{"lblHeading", u"Bank Section"_s},
+            {"tabBank", u"Add Remove Bank|Deposite|Withdrawal|Reports"_s}, {"lblCode", u"Code:"_s},
+            {"lblName", u"Name:"_s}, {"lblAccNo", u"Account No."_s},
+            {"lblContact", u"Contact #:"_s}, {"cmdSaveBank", u"&Save"_s},
+            {"cmdClearBank", u"&Clear"_s}, {"cmdDeleteBank", u"&Delete"_s},
+            {"cmdBankReport", u"&Report"_s}, {"fraCriteria", u"Criteria"_s},
+            {"lblRepBank", u"Bank :"_s}, {"lblFrom", u"From Date:"_s}, {"lblTo", u"To Date:"_s},
+            {"lblType", u"Transaction Type:"_s}, {"optAll", u"All"_s},
+            {"optDeposite", u"Deposite"_s}, {"optWithdrawal", u"Withdrawal"_s},
+            {"cmdList", u"List"_s}, {"cmdReport", u"Report"_s}, {"cmdExit", u"Exit"_s}};
+        // The withdrawal tab is the deposit tab's mirror image.
+        for (const char *tab : {"Dep", "Wd"}) {
+            const QByteArray prefix(tab);
+            captions += {{"lbl" + prefix + "BankName", u"Bank Name:"_s},
+                {"lbl" + prefix + "No", u"TSNO."_s}, {"lbl" + prefix + "Date", u"Date:"_s},
+                {"lbl" + prefix + "Details", u"Details:"_s},
+                {"lbl" + prefix + "Amount", u"Amount:"_s}, {"cmd" + prefix + "Save", u"Save"_s},
+                {"cmd" + prefix + "Delete", u"Delete"_s}, {"cmd" + prefix + "Clear", u"Clear"_s},
+                {"lbl" + prefix + "BalanceCaption", u"Current Balance:"_s},
+                {"lbl" + prefix + "Balance", u"0"_s}};
+        }
+        compareCaptions(&screen, u"Bank Ledger"_s, captions);
+        QVERIFY(get<QLineEdit>(&screen, "txtCode")->isReadOnly());
+        QVERIFY(get<QLineEdit>(&screen, "txtDepNo")->isReadOnly());
+        QVERIFY(get<QLineEdit>(&screen, "txtWdNo")->isReadOnly());
+        QVERIFY(get<QRadioButton>(&screen, "optAll")->isChecked());
+        QVERIFY(get<QProgressBar>(&screen, "prgExport")->isHidden());
+    }
+    {
+        frmCashTr screen;
+        compareCaptions(&screen, u"Cash Transactions"_s,
+            {{"lblHeading", u"Cash Adjustment"_s}, {"fraOpening", u"Opening Capital"_s},
+                {"lblOpeningCaption", u"Total Amount As Opening Capital"_s}, {"txtOpening", u"0"_s},
+                {"cmdSaveOpening", u"Save"_s}, {"fraAdjustments", u"Adjustments"_s},
+                {"lblAddCaption", u"+ (Add the amount to final Cash)"_s}, {"txtAdd", u"0"_s},
+                {"lblDeductCaption", u"- (Deduct the amount from final Cash)"_s},
+                {"txtDeduct", u"0"_s}, {"cmdSaveAdjustment", u"Save"_s}, {"cmdClose", u"Close"_s}});
+    }
+    {
+        frmCashTransaction screen;
+        compareCaptions(&screen, u"Cash Transactions"_s,
+            {{"tabCash", u"Cash Transactions|Reports"_s}, {"lblHeading", u"Cash Transactions"_s},
+                {"lblFrom", u"From:"_s}, {"lblTo", u"To:"_s}, {"cmdShowList", u"Show List"_s},
+                {"cmdPrint", u"Print"_s}, {"lblOpening", u"Opening Balance:"_s},
+                {"lblClosing", u"Closing Balance:"_s}, {"chkDate", u"Date"_s},
+                {"lblRepFrom", u"From:"_s}, {"lblRepTo", u"To:"_s}, {"chkHead", u"Account Head"_s},
+                {"cmdRepShowList", u"Show List"_s}, {"cmdRepPrint", u"Print"_s},
+                {"cmdClose", u"Close"_s}});
+        QVERIFY(get<QCheckBox>(&screen, "chkDate")->isChecked());
+        QVERIFY(get<QCheckBox>(&screen, "chkHead")->isChecked());
+    }
+}
+
+void tst_BankScreens::gridWidthsAreAsWritten()
+{
+    {
+        frmBank screen;
+        compareWidths(&screen, "grdBanks", {600, 2500, 1700, 1700, 1200});
+        compareWidths(&screen, "grdDepEntries", {800, 1200, 4500, 1500, 1500});
+        compareWidths(&screen, "grdWdEntries", {800, 1200, 4500, 1500, 1500});
+    }
+    {
+        frmCashTr screen;
+        compareWidths(&screen, "grdToday", {600, 1500, 8100, 1400, 1400});
+        // The serial column is hidden.
+        QVERIFY(get<QTableWidget>(&screen, "grdToday")->isColumnHidden(0));
+    }
+    {
+        frmCashTransaction screen;
+        click(&screen, "cmdShowList");
+        compareWidths(&screen, "grdCash", {2235, 1245, 8500, 1200, 1200});
+        click(&screen, "cmdRepShowList");
+        compareWidths(&screen, "grdAccounts", {1600, 1000, 6100, 900, 900});
+    }
+}
+
+void tst_BankScreens::enterAndTabMoveOn_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    const QString bank = u"frmBank"_s;
+    const QString cash = u"frmCashTr"_s;
+    QTest::newRow("code") << bank << 0 << u"txtCode"_s << int(Qt::Key_Return) << u"txtName"_s;
+    QTest::newRow("name") << bank << 0 << u"txtName"_s << int(Qt::Key_Return) << u"txtAccNo"_s;
+    QTest::newRow("account") << bank << 0 << u"txtAccNo"_s << int(Qt::Key_Return)
+                             << u"txtContact"_s;
+    QTest::newRow("contact") << bank << 0 << u"txtContact"_s << int(Qt::Key_Enter)
+                             << u"cmdSaveBank"_s;
+    QTest::newRow("deposit number")
+        << bank << 1 << u"txtDepNo"_s << int(Qt::Key_Return) << u"dtpDepDate"_s;
+    QTest::newRow("deposit details, Tab")
+        << bank << 1 << u"txtDepDetails"_s << int(Qt::Key_Tab) << u"txtDepAmount"_s;
+    QTest::newRow("deposit amount")
+        << bank << 1 << u"txtDepAmount"_s << int(Qt::Key_Return) << u"cmdDepSave"_s;
+    QTest::newRow("withdrawal number")
+        << bank << 2 << u"txtWdNo"_s << int(Qt::Key_Return) << u"dtpWdDate"_s;
+    QTest::newRow("withdrawal details, Tab")
+        << bank << 2 << u"txtWdDetails"_s << int(Qt::Key_Tab) << u"txtWdAmount"_s;
+    QTest::newRow("withdrawal amount")
+        << bank << 2 << u"txtWdAmount"_s << int(Qt::Key_Return) << u"cmdWdSave"_s;
+    QTest::newRow("opening capital")
+        << cash << 0 << u"txtOpening"_s << int(Qt::Key_Return) << u"cmdSaveOpening"_s;
+    QTest::newRow("amount to add")
+        << cash << 0 << u"txtAdd"_s << int(Qt::Key_Return) << u"txtDeduct"_s;
+}
+
+void tst_BankScreens::enterAndTabMoveOn()
+{
+    QFETCH(QString, screen);
+    QFETCH(int, tab);
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    BankLedger(db()).saveBank({std::nullopt, u"First"_s, u"1"_s, u"1"_s});
+    std::unique_ptr<QWidget> window;
+    if (screen == u"frmBank"_s)
+        window = std::make_unique<frmBank>();
+    else
+        window = std::make_unique<frmCashTr>();
+    if (tab > 0)
+        get<QTabWidget>(window.get(), "tabBank")->setCurrentIndex(tab);
+    window->show();
+    // Active, so that the focus checked below is the application's on any display.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QWidget *field = get<QWidget>(window.get(), from.toLatin1().constData());
+    field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key(key));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), to);
+    if (auto *details = qobject_cast<QPlainTextEdit *>(field)) {
+        // Tab leaves the details as they were; Enter there is a new line.
+        QCOMPARE(details->toPlainText(), QString());
+        details->setFocus();
+        QTest::keyClicks(details, u"Cash"_s);
+        QTest::keyClick(details, Qt::Key_Return);
+        QTest::keyClicks(details, u"Fees"_s);
+        QCOMPARE(details->toPlainText(), u"Cash\nFees"_s);
+        QCOMPARE(QApplication::focusWidget(), details);
+    }
+}
+
+void tst_BankScreens::theBankDropDownsTakeNoTyping()
+{
+    BankLedger ledger(db());
+    ledger.saveBank({std::nullopt, u"First"_s, u"1"_s, u"1"_s});
+    ledger.saveBank({std::nullopt, u"Second"_s, u"2"_s, u"2"_s});
+    ledger.saveEntry(
+        {EntryKind::Deposit, std::nullopt, u"1"_s, 1, QDate(2026, 12, 2), u"Fees"_s, u"2500"_s});
+    frmBank screen;
+    struct List
+    {
+        const char *name;
+        int tab;
+        const char *banner; // what shows the bank chosen
+    };
+    for (const List &choice : {List {"cboDepBank", 1, "lblDepBank"},
+             List {"cboWdBank", 2, "lblWdBank"}, List {"cboRepBank", 3, nullptr}}) {
+        get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(choice.tab);
+        auto *list = get<QComboBox>(&screen, choice.name);
+        QVERIFY2(!list->isEditable(), choice.name);
+        QCOMPARE(list->count(), 2);
+        chooseBank(screen, choice.name, 0);
+        int chosen = 0;
+        const QMetaObject::Connection counting =
+            connect(list, &QComboBox::activated, this, [&chosen] { ++chosen; });
+        // The items begin with the bank's number: typed, it would jump to the second bank.
+        QTest::keyClicks(list, u"2S"_s);
+        QVERIFY2(list->currentIndex() == 0, choice.name);
+        QCOMPARE(chosen, 0);
+        if (choice.banner)
+            QCOMPARE(get<QLabel>(&screen, choice.banner)->text(), list->itemText(0));
+        else
+            QCOMPARE(get<QTableWidget>(&screen, "grdReport")->rowCount(), 1);
+        // The list's own keys still choose.
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY2(list->currentIndex() == 1, choice.name);
+        QCOMPARE(chosen, 1);
+        if (choice.banner)
+            QCOMPARE(get<QLabel>(&screen, choice.banner)->text(), list->itemText(1));
+        else
+            QCOMPARE(get<QTableWidget>(&screen, "grdReport")->rowCount(), 0);
+        disconnect(counting);
+    }
+}
+
+void tst_BankScreens::adjustmentSavesNeedTheRight()
+{
+    currentUser().rights.set(1, Flag::RSav, false);
+    frmCashTr screen;
+    QVERIFY(!get<QPushButton>(&screen, "cmdSaveOpening")->isEnabled());
+    get<QLineEdit>(&screen, "txtAdd")->setText(u"150"_s);
+    QVERIFY(!get<QPushButton>(&screen, "cmdSaveAdjustment")->isEnabled());
+    // With the right, the opening capital's "Save" is offered until it is saved.
+    currentUser().rights.set(1, Flag::RSav, true);
+    frmCashTr granted;
+    QVERIFY(get<QPushButton>(&granted, "cmdSaveOpening")->isEnabled());
+    QVERIFY(get<QLineEdit>(&granted, "txtOpening")->isEnabled());
+}
+
+void tst_BankScreens::savesAreConfirmedInTheStatusLine()
+{
+    QSignalSpy status(&StatusLine::instance(), &StatusLine::posted);
+    const auto lines = [&status] {
+        QStringList texts;
+        for (const QList<QVariant> &line : std::as_const(status))
+            texts << line.first().toString();
+        status.clear();
+        return texts;
+    };
+    {
+        frmBank screen;
+        addBank(screen, u"First"_s);
+        QCOMPARE(lines(), QStringList {u"Bank 1 saved at 10:00"_s});
+        enter(screen, 1, 0, u"1000"_s);
+        enter(screen, 2, 0, u"300"_s);
+        QCOMPARE(lines(),
+            (QStringList {u"Deposit 1 saved at 10:00"_s, u"Withdrawal 2 saved at 10:00"_s}));
+        emit get<QTableWidget>(&screen, "grdWdEntries")->cellDoubleClicked(0, 1);
+        m_messages->answers = {Messages::Answer::Yes};
+        click(&screen, "cmdWdDelete");
+        QCOMPARE(lines(), QStringList {u"Entry 2 deleted"_s});
+        // A refused save says nothing there.
+        click(&screen, "cmdWdSave");
+        QCOMPARE(m_messages->shown.last().title, u"Details"_s);
+        QCOMPARE(lines(), QStringList());
+    }
+    frmCashTr cash;
+    get<QLineEdit>(&cash, "txtOpening")->setText(u"5000"_s);
+    click(&cash, "cmdSaveOpening");
+    get<QLineEdit>(&cash, "txtAdd")->setText(u"150"_s);
+    click(&cash, "cmdSaveAdjustment");
+    QCOMPARE(lines(),
+        (QStringList {u"Opening capital saved at 10:00"_s, u"Cash adjustment 2 saved at 10:00"_s}));
+    // The day's amounts are right-aligned.
+    for (const int column : {4, 5})
+        QCOMPARE(get<QTableWidget>(&cash, "grdToday")->item(0, column)->textAlignment(),
+            int(Qt::AlignRight | Qt::AlignVCenter));
 }
 
 QTEST_MAIN(tst_BankScreens)
