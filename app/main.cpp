@@ -1,5 +1,6 @@
 #include "CommandRunner.h"
 #include "FirstStart.h"
+#include "KeyFilters.h"
 #include "MainWindow.h"
 #include "Messages.h"
 #include "Workstation.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Vireo"));
     QApplication::setOrganizationName(QStringLiteral("Vireo"));
     QApplication::setApplicationVersion(QStringLiteral(VIREO_VERSION_STRING));
+    vireo::installEnterPressesFocusedButton(&app);
 
     vireo::Session().ComputerName = vireo::workstation::computerName();
     vireo::Session().SystemFolder = vireo::workstation::dataFolder();

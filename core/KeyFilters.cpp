@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -77,6 +78,31 @@ protected:
             }
         }
         return false;
+    }
+};
+
+class EnterPressesFocusedButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *press = static_cast<QKeyEvent *>(event);
+        if (press->key() != Qt::Key_Return && press->key() != Qt::Key_Enter)
+            return false;
+        if ((press->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        // A default or auto-default button answers Enter itself.
+        if (!button || !button->hasFocus() || !button->isEnabled() || button->autoDefault() ||
+            button->isDefault())
+            return false;
+        button->click();
+        return true;
     }
 };
 
@@ -168,6 +194,11 @@ void installKeyFilter(QLineEdit *field, KeyFilterKind kind)
 void installEnterMovesNext(QWidget *field)
 {
     field->installEventFilter(new EnterMovesNext(field));
+}
+
+void installEnterPressesFocusedButton(QCoreApplication *app)
+{
+    app->installEventFilter(new EnterPressesFocusedButton(app));
 }
 
 void installFocusHighlight(QLineEdit *field)

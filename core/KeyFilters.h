@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QComboBox;
+class QCoreApplication;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -31,6 +32,10 @@ void installFocusHighlight(QLineEdit *field);
 void installNoTyping(QComboBox *list);
 // Moves the focus to the next field after `field`, as Tab would.
 void focusNextField(QWidget *field);
+
+// Enter or Return on a focused command button presses it, as Space does, on every screen of
+// the program: clerks move through a form with Enter and press the button they land on.
+void installEnterPressesFocusedButton(QCoreApplication *app);
 
 // A command button with its object name; Enter in a field never presses it by accident.
 QPushButton *commandButton(QWidget *parent, const QString &objectName, const QString &caption);

@@ -4,6 +4,7 @@
 #include "CashBook.h"
 #include "Clock.h"
 #include "DataHelpers.h"
+#include "KeyFilters.h"
 #include "ListFillers.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
@@ -67,6 +68,7 @@ private slots:
     void theBankDropDownsTakeNoTyping();
     void adjustmentSavesNeedTheRight();
     void savesAreConfirmedInTheStatusLine();
+    void enterOnAFocusedButtonPressesIt();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -826,6 +828,33 @@ void tst_BankScreens::savesAreConfirmedInTheStatusLine()
     for (const int column : {4, 5})
         QCOMPARE(get<QTableWidget>(&cash, "grdToday")->item(0, column)->textAlignment(),
             int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+void tst_BankScreens::enterOnAFocusedButtonPressesIt()
+{
+    installEnterPressesFocusedButton(qApp);
+    frmBank screen;
+    screen.show();
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    get<QTabWidget>(&screen, "tabBank")->setCurrentIndex(0);
+    get<QLineEdit>(&screen, "txtName")->setText(u"First"_s);
+    get<QLineEdit>(&screen, "txtAccNo")->setText(u"AC-1"_s);
+    get<QLineEdit>(&screen, "txtContact")->setText(u"0300"_s);
+    // Enter in the last field moves onto "Save"; Enter there saves the bank.
+    auto *contact = get<QLineEdit>(&screen, "txtContact");
+    contact->setFocus();
+    QTest::keyClick(contact, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"cmdSaveBank"_s);
+    QCOMPARE(CountRecords(db(), u"Bank"_s, {}), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(CountRecords(db(), u"Bank"_s, {}), 1);
+    // A disabled button stays unpressed.
+    auto *save = get<QPushButton>(&screen, "cmdSaveBank");
+    save->setFocus();
+    save->setEnabled(false);
+    QTest::keyClick(save, Qt::Key_Enter);
+    QCOMPARE(CountRecords(db(), u"Bank"_s, {}), 1);
 }
 
 QTEST_MAIN(tst_BankScreens)
