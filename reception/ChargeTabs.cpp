@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "CommandRunner.h"
+#include "DiscountColumn.h"
 #include "KeyFilters.h"
 #include "Messages.h"
 #include "Rights.h"
@@ -34,6 +35,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int TagRole = Qt::UserRole;
+constexpr int DiagnosticDiscountColumn = 4;
 
 bool granted(int section, Flag flag)
 {
@@ -107,6 +109,9 @@ SpecialDiagnosticsTab::SpecialDiagnosticsTab(QWidget *parent)
     m_grid = listGrid(this, u"grdSplDg"_s,
         {u"ACTNo"_s, u"AccTitle"_s, u"Details"_s, u"Price"_s, u"Disc"_s, u"Net"_s});
     m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+        QAbstractItemView::AnyKeyPressed);
+    installDiscountColumn(m_grid, DiagnosticDiscountColumn);
     m_total = new QLabel(this);
     m_total->setObjectName(u"lblSplDgTotal"_s);
     m_add = commandButton(this, u"cmdAddJob"_s, u"Add/Update"_s);
@@ -149,6 +154,7 @@ SpecialDiagnosticsTab::SpecialDiagnosticsTab(QWidget *parent)
     connect(m_add, &QPushButton::clicked, this, &SpecialDiagnosticsTab::addJob);
     connect(m_delete, &QPushButton::clicked, this, &SpecialDiagnosticsTab::deleteJob);
     connect(m_save, &QPushButton::clicked, this, &SpecialDiagnosticsTab::save);
+    connect(m_grid, &QTableWidget::itemChanged, this, &SpecialDiagnosticsTab::discountEdited);
     connect(m_details, &QPushButton::clicked, this, [] {
         Messages::instance().information(
             QString(), tr("This part of Vireo is not built yet (%1).").arg(u"frmDetailRep"_s));
@@ -298,6 +304,9 @@ void SpecialDiagnosticsTab::refresh()
     if (m_visit)
         runCommand([&] { lines = logic().lines(m_visit->mrNumber); });
     Decimal total;
+    m_refreshing = true;
+    // Discounts are typed on the lines of this session of an open visit, by users allowed to.
+    const bool discounts = m_visit && !m_visit->locked && granted(ReceptionSection, Flag::rA);
     m_grid->setRowCount(int(lines.size()));
     for (int row = 0; row < lines.size(); ++row) {
         const DiagnosticLine &l = lines[row];
@@ -305,10 +314,35 @@ void SpecialDiagnosticsTab::refresh()
             {QString::number(l.account), l.title, l.details, shownAmount(l.price),
                 shownAmount(l.discount), shownAmount(l.net)},
             l.tag);
+        for (int c = 0; c < m_grid->columnCount(); ++c) {
+            QTableWidgetItem *item = m_grid->item(row, c);
+            const bool editable =
+                c == DiagnosticDiscountColumn && discounts && l.session == m_visit->session;
+            item->setFlags(editable ? item->flags() | Qt::ItemIsEditable
+                                    : item->flags() & ~Qt::ItemIsEditable);
+        }
         total += l.net;
     }
+    m_refreshing = false;
     m_total->setText(shownAmount(total));
     applyRights();
+}
+
+void SpecialDiagnosticsTab::discountEdited(QTableWidgetItem *item)
+{
+    if (m_refreshing || !m_visit || item->column() != DiagnosticDiscountColumn)
+        return;
+    const auto discount = typedDiscount(item->text());
+    DiscountResult result = DiscountResult::OtherSession;
+    if (discount)
+        runCommand([&] {
+            result = logic().setDiscount(
+                m_visit->mrNumber, item->data(TagRole).toString(), *discount, m_visit->session);
+        });
+    if (result == DiscountResult::TooLarge)
+        Messages::instance().critical(u"Extra L Disc"_s, ExtraDiscountText);
+    // A refused discount goes back to what it was; an accepted one shows its new net.
+    QMetaObject::invokeMethod(this, &SpecialDiagnosticsTab::refresh, Qt::QueuedConnection);
 }
 
 void SpecialDiagnosticsTab::applyRights()

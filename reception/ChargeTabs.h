@@ -10,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QTableWidgetItem;
 class QToolButton;
 
 namespace vireo {
@@ -48,6 +49,7 @@ private:
     void print(bool group);
     void refresh();
     void applyRights();
+    void discountEdited(QTableWidgetItem *item);
 
     QLineEdit *m_search;
     QTableWidget *m_heads;
@@ -61,6 +63,7 @@ private:
 
     std::optional<ChargesVisit> m_visit;
     HeldPostings m_held;
+    bool m_refreshing = false;
 };
 
 // " OPD General Exp.": general charges of the visit shown.

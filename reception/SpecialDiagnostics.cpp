@@ -106,6 +106,14 @@ Decimal SpecialDiagnostics::total(const QString &mrNumber)
         m_db, u"SELECT Net FROM TempExtraLabAcc WHERE "_s + kMine, {mrNumber, m_computer});
 }
 
+DiscountResult SpecialDiagnostics::setDiscount(
+    const QString &mrNumber, const QString &tag, const Decimal &discount, qint64 session)
+{
+    requireRight({ReceptionSection, Flag::rA});
+    return setLineDiscount(m_db, u"TempExtraLabAcc"_s, u"TmpRNDT = ? AND "_s + kMine,
+        {tag, mrNumber, m_computer}, discount, session);
+}
+
 std::optional<QString> SpecialDiagnostics::deleteRefusal(
     const QString &mrNumber, const QString &tag, qint64 session)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Billing.h"
 #include "ChargePostings.h"
 #include "Decimal.h"
 #include "db/Database.h"
@@ -73,6 +74,10 @@ public:
     DiagnosticLine addLine(const QString &mrNumber, const DiagnosticHead &head, qint64 session);
     QList<DiagnosticLine> lines(const QString &mrNumber);
     Decimal total(const QString &mrNumber);
+    // A discount typed in the grid on a line of this session (needs "Allow Discount"); the
+    // posting follows at save.
+    DiscountResult setDiscount(
+        const QString &mrNumber, const QString &tag, const Decimal &discount, qint64 session);
     // A line of another session is not taken off; none when it may be.
     std::optional<QString> deleteRefusal(
         const QString &mrNumber, const QString &tag, qint64 session);

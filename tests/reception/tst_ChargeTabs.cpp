@@ -132,6 +132,20 @@ void tst_ChargeTabs::anXrayAnUltrasoundAndTwoChargesAreBilledAndReloaded()
     addHead(u"Ultra"_s);
     QCOMPARE(column("grdSplDg", 2), (QStringList {u"Chest PA"_s, u"Ultrasound Abdomen"_s}));
     QCOMPARE(get<QLabel>("lblSplDgTotal")->text(), u"2300"_s);
+    // A discount typed in the grid; one above the price goes back.
+    auto *grid = get<QTableWidget>("grdSplDg");
+    QVERIFY(grid->item(0, 4)->flags() & Qt::ItemIsEditable);
+    QVERIFY(!(grid->item(0, 5)->flags() & Qt::ItemIsEditable));
+    grid->item(1, 4)->setText(u"2000"_s);
+    QCOMPARE(m_messages->shown.last().title, u"Extra L Disc"_s);
+    QCOMPARE(m_messages->shown.last().text, u"Extra Large Discount."_s);
+    QTest::qWait(0);
+    QCOMPARE(grid->item(1, 4)->text(), u"0"_s);
+    grid->item(0, 4)->setText(u"100"_s);
+    QTest::qWait(0);
+    QCOMPARE(column("grdSplDg", 5), (QStringList {u"700"_s, u"1500"_s}));
+    QCOMPARE(get<QLabel>("lblSplDgTotal")->text(), u"2200"_s);
+    m_messages->shown.clear();
     get<QPushButton>("cmdSaveSplDg")->click();
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].title, u"Saved"_s);
@@ -150,7 +164,7 @@ void tst_ChargeTabs::anXrayAnUltrasoundAndTwoChargesAreBilledAndReloaded()
                  u"SELECT LOC, ACTNo, Details, CAST(AmtRec AS INTEGER) FROM PAccount WHERE "
                  "PRNo = ? AND LOC IN (7, 17) ORDER BY LOC, SNO"_s,
                  {mr}),
-        (QStringList {u"7|1|Chest PA|800"_s, u"7|2|Ultrasound Abdomen|1500"_s,
+        (QStringList {u"7|1|Chest PA|700"_s, u"7|2|Ultrasound Abdomen|1500"_s,
             u"17|119|Dressing|300"_s, u"17|119|Injection|50"_s}));
 
     // Cleared and loaded again: the same lines, from the ledger.

@@ -34,6 +34,7 @@ private slots:
     void aFailingSaveLeavesEverythingAsBefore();
     void loadingWritesNoPosting();
     void postingsFollowTheVisitsConsultant();
+    void discountsAreTypedOnLinesOfThisSession();
     void commandsNeedTheirRights_data();
     void commandsNeedTheirRights();
     void printingCountsThisWorkstationsLinesOnly();
@@ -66,7 +67,7 @@ private:
         currentUser() = {};
         currentUser().id = 7;
         for (int section : {1, 2})
-            for (Flag flag : {Flag::RSav, Flag::REDT, Flag::Rdlt, Flag::RRPt})
+            for (Flag flag : {Flag::RSav, Flag::REDT, Flag::Rdlt, Flag::RRPt, Flag::rA})
                 currentUser().rights.set(section, flag, true);
     }
 
@@ -330,6 +331,26 @@ void tst_SpecialDiagnostics::postingsFollowTheVisitsConsultant()
         (QStringList {u"2"_s, u"2"_s}));
 }
 
+void tst_SpecialDiagnostics::discountsAreTypedOnLinesOfThisSession()
+{
+    HeldPostings held = m_desk->reload(m_mr);
+    const DiagnosticLine line = m_desk->addLine(m_mr, head(*m_desk, u"Chest PA"_s), 1);
+    QCOMPARE(m_desk->setDiscount(m_mr, line.tag, money("800.5"), 1), DiscountResult::TooLarge);
+    QCOMPARE(m_desk->setDiscount(m_mr, line.tag, money("100"), 2), DiscountResult::OtherSession);
+    QCOMPARE(m_desk->setDiscount(m_mr, line.tag, money("150.5"), 1), DiscountResult::Changed);
+    QCOMPARE(m_desk->lines(m_mr).first().net, money("649.5"));
+    m_desk->save(owner(), held);
+    QCOMPARE(queryRows(db(),
+                 u"SELECT CAST(Disc * 10 AS INTEGER), CAST(AmtRec * 10 AS INTEGER) "
+                 "FROM PAccount WHERE LOC = 7"_s),
+        QStringList {u"1505|6495"_s});
+    // Changed after the save, the posting follows at the next.
+    m_desk->setDiscount(m_mr, m_desk->lines(m_mr).first().tag, money("0"), 1);
+    m_desk->save(owner(), held);
+    QCOMPARE(queryRows(db(), u"SELECT CAST(AmtRec AS INTEGER) FROM PAccount WHERE LOC = 7"_s),
+        QStringList {u"800"_s});
+}
+
 void tst_SpecialDiagnostics::commandsNeedTheirRights_data()
 {
     QTest::addColumn<int>("section");
@@ -339,6 +360,7 @@ void tst_SpecialDiagnostics::commandsNeedTheirRights_data()
     QTest::newRow("delete") << 2 << int(Flag::Rdlt) << u"delete"_s;
     QTest::newRow("print") << 2 << int(Flag::RRPt) << u"print"_s;
     QTest::newRow("save") << 1 << int(Flag::RSav) << u"save"_s;
+    QTest::newRow("discount") << 2 << int(Flag::rA) << u"discount"_s;
 }
 
 void tst_SpecialDiagnostics::commandsNeedTheirRights()
@@ -359,6 +381,8 @@ void tst_SpecialDiagnostics::commandsNeedTheirRights()
             m_desk->deleteLine(m_mr, tag, 1);
         else if (command == u"print"_s)
             m_desk->slip(m_mr, {XrayAccount, {}});
+        else if (command == u"discount"_s)
+            m_desk->setDiscount(m_mr, tag, money("100"), 1);
         else
             m_desk->save(owner(), held);
         QFAIL("not refused");
