@@ -303,6 +303,17 @@ void tst_LabExtra::pictureFiles_data()
     QTest::newRow("small, byte for byte") << u"sheet.JPG"_s << jpeg(64, 48) << QString() << QSize();
     QTest::newRow("large, scaled")
         << u"photo.jpeg"_s << jpeg(3000, 1500) << QString() << QSize(2000, 1000);
+    {
+        // A phone's 48-megapixel photo (grey, to keep the test's own memory small).
+        QImage photo(8000, 6000, QImage::Format_Grayscale8);
+        photo.fill(128);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPEG", 70);
+        QTest::newRow("48 megapixels, scaled")
+            << u"camera.jpg"_s << bytes << QString() << QSize(2000, 1500);
+    }
     QTest::newRow("empty") << u"empty.jpg"_s << QByteArray() << PictureEmptyText.arg(u"empty.jpg"_s)
                            << QSize();
     QTest::newRow("not a picture") << u"notes.jpg"_s << QByteArray("Dear doctor, ...")
