@@ -22,6 +22,7 @@
 #include "frmHospital.h"
 #include "frmInv.h"
 #include "frmInvR.h"
+#include "frmLabExtra.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 #include "frmManagement.h"
@@ -505,6 +506,12 @@ void MainWindow::open(const QString &screen)
         showScreen<frmInvR>(u"frmInvR"_s);
     } else if (screen == u"rptShortExpiry"_s) {
         printExpiryAlert();
+    } else if (screen.startsWith(u"frmLabExtra:"_s)) {
+        const int tab = screen.section(u':', 1).toInt();
+        if (auto *extra = showScreen<frmLabExtra>(u"frmLabExtra"_s))
+            extra->showTab(tab);
+        else if (auto *open = m_mdi->findChild<frmLabExtra *>())
+            open->showTab(tab);
     } else if (screen == u"frmChangePassword"_s) {
         showDialog(new frmChangePassword(this));
     } else {

@@ -8,6 +8,7 @@
 #include "AccountsBench.h"
 #include "BenchRun.h"
 #include "DataHelpers.h"
+#include "DiagnosticsBench.h"
 #include "DoctorBench.h"
 #include "LoadRun.h"
 #include "PharmacyBench.h"
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
             bench::addDoctorRows(run, today);
             bench::addPharmacyRows(run, today);
             bench::addAccountsRows(run, today);
+            bench::addDiagnosticsRows(run, today);
             if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE"))
                 bench::traceReceptionSaves(run, today, out);
             out << "\n"

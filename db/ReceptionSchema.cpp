@@ -2,6 +2,8 @@
 
 #include "SchemaTools.h"
 
+#include <QSet>
+
 namespace vireo::schema {
 
 using namespace Qt::StringLiterals;
@@ -161,6 +163,72 @@ void createNoteStamps(Database &db, bool ignoreErrors)
     runStatements(db,
         {typed(d, u"ALTER TABLE PHistory ADD NotesBy ${TEXT}"_s),
             typed(d, u"ALTER TABLE PHistory ADD NotesAt ${TEXT}"_s)},
+        ignoreErrors);
+}
+
+static void renumberTestImages(Database &db)
+{
+    const Dialect &d = db.dialect();
+    const QString identity = d.isPostgres() ? d.rowIdentity() + u"::text"_s : d.rowIdentity();
+    struct Row
+    {
+        QVariant id, pid, prNo, sno;
+    };
+    QList<Row> rows;
+    {
+        QSqlQuery read = db.exec(u"SELECT "_s + identity +
+            u", PID, PRNo, SNO FROM TestImages ORDER BY PID, PRNo, "
+            "CASE WHEN SNO IS NULL THEN 1 ELSE 0 END, SNO, "_s +
+            d.rowIdentity());
+        while (read.next())
+            rows.append({read.value(0), read.value(1), read.value(2), read.value(3)});
+    }
+    const QString update = u"UPDATE TestImages SET SNO = ? WHERE "_s + d.rowIdentity() +
+        (d.isPostgres() ? u" = CAST(? AS tid)"_s : u" = ?"_s);
+    qsizetype start = 0;
+    while (start < rows.size()) {
+        qsizetype end = start;
+        bool renumber = false;
+        QSet<qint64> seen;
+        // One visit of one patient: the same patient number and MR number (case-blind).
+        while (end < rows.size() && rows[end].pid == rows[start].pid &&
+            rows[end].prNo.toString().compare(rows[start].prNo.toString(), Qt::CaseInsensitive) ==
+                0 &&
+            rows[end].pid.isNull() == rows[start].pid.isNull()) {
+            if (rows[end].sno.isNull() || seen.contains(rows[end].sno.toLongLong()))
+                renumber = true;
+            seen.insert(rows[end].sno.toLongLong());
+            ++end;
+        }
+        if (renumber) {
+            for (qsizetype i = start; i < end; ++i) {
+                const qint64 number = i - start + 1;
+                if (rows[i].sno.isNull() || rows[i].sno.toLongLong() != number)
+                    db.exec(update, {number, rows[i].id});
+            }
+        }
+        start = end;
+    }
+}
+
+void createDiagnosticsObjects(Database &db, bool ignoreErrors)
+{
+    const Dialect &d = db.dialect();
+    runStatements(db,
+        {typed(d, u"ALTER TABLE PHistory ADD ChargesBy ${TEXT}"_s),
+            typed(d, u"ALTER TABLE PHistory ADD ChargesAt ${TEXT}"_s),
+            typed(d, u"ALTER TABLE PHistory ADD FindingsBy ${TEXT}"_s),
+            typed(d, u"ALTER TABLE PHistory ADD FindingsAt ${TEXT}"_s)},
+        ignoreErrors);
+    try {
+        if (db.tableExists(u"TestImages"_s))
+            renumberTestImages(db);
+    } catch (const DbError &) {
+        if (!ignoreErrors)
+            throw;
+    }
+    runStatements(db,
+        {u"CREATE UNIQUE INDEX uq_testimages_number ON TestImages (PID, PRNo, SNO)"_s},
         ignoreErrors);
 }
 

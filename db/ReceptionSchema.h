@@ -27,4 +27,10 @@ void createBillVersions(Database &db, bool ignoreErrors = false);
 // Schema step 12: each visit's notes carry the workstation that saved them last and when.
 void createNoteStamps(Database &db, bool ignoreErrors = false);
 
+// Schema step 16: each visit's special-diagnostics and general charges, and its findings,
+// carry the workstation that saved them last and when; test pictures are numbered once per
+// visit of a patient (older duplicates are numbered again first, in the order they were
+// stored), under a unique index.
+void createDiagnosticsObjects(Database &db, bool ignoreErrors = false);
+
 } // namespace vireo::schema

@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "RegistrationPrints.h"
 #include "Workstation.h"
+#include "frmLabExtra.h"
 #include "frmPSearch.h"
 #include "frmTestRep.h"
 #include "report/ReportLauncher.h"
@@ -171,14 +172,13 @@ void frmConsultant::build()
     const std::pair<QString, QString> others[] = {{u"cmdUltrasound"_s, u"Ultrasound"_s},
         {u"cmdXray"_s, u"X-RAY"_s}, {u"cmdECG"_s, u"ECG"_s}, {u"cmdCTScan"_s, u"CT SCan"_s},
         {u"cmdMRI"_s, u"MRI"_s}};
+    int tab = 0;
     for (const auto &[name, caption] : others) {
         auto *button = commandButton(labTab, name, caption);
         m_otherRecords << button;
         labLayout->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [caption] {
-            Messages::instance().information(
-                QString(), tr("This part of Vireo is not built yet (%1).").arg(caption));
-        });
+        connect(button, &QPushButton::clicked, this, [this, tab] { openSpecialDiagnostics(tab); });
+        ++tab;
     }
     labLayout->addStretch();
     m_tabs->addTab(labTab, u"Lab Record"_s);
@@ -646,6 +646,22 @@ frmTestRep *frmConsultant::openLabResults()
     connect(results, &frmTestRep::closeRequested, results, &QWidget::close);
     results->show();
     return results;
+}
+
+frmLabExtra *frmConsultant::openSpecialDiagnostics(int tab)
+{
+    if (!checkRight({ConsultationSection, Flag::RC}) || !visitSelected())
+        return nullptr;
+    // The findings and pictures of the visit, to read: the window keeps the doctor until it
+    // is closed.
+    auto *extra = new frmLabExtra(this);
+    extra->setWindowFlag(Qt::Window);
+    extra->setWindowModality(Qt::ApplicationModal);
+    extra->setAttribute(Qt::WA_DeleteOnClose);
+    connect(extra, &frmLabExtra::closeRequested, extra, &QWidget::close);
+    extra->showReadOnly(m_mrNumber, tab);
+    extra->show();
+    return extra;
 }
 
 } // namespace vireo

@@ -31,6 +31,8 @@ public:
     void listVisits(const QString &mrNumber = {}, const QDate &date = {});
     // "Search": patient search in its doctor mode.
     frmPSearch *openSearch();
+    // The special diagnostics screen on the tab of the examination (0 to 4), read-only.
+    class frmLabExtra *openSpecialDiagnostics(int tab);
     // "Laboratory Tests": the visit's lab results, read only.
     frmTestRep *openLabResults();
     QString selectedMrNumber() const { return m_mrNumber; }

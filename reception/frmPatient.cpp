@@ -3,6 +3,7 @@
 #include "frmPSearch.h"
 
 #include "Billing.h"
+#include "ChargeTabs.h"
 #include "DataHelpers.h"
 #include "DiscountColumn.h"
 #include "LabTestTab.h"
@@ -315,6 +316,8 @@ void frmPatient::build()
         if (m_loaded)
             runCommand([this] { billing().reloadBill(m_billMr); });
         refreshBill();
+        // The bill's reload empties this workstation's special diagnostics lines too.
+        loadChargeTabs();
     });
     connect(search, &QPushButton::clicked, this, [this] { openSearch(SearchMode::Edit); });
     connect(newVisit, &QPushButton::clicked, this, [this] { openSearch(SearchMode::NewVisit); });
@@ -368,6 +371,7 @@ void frmPatient::ClearAll()
         const QStringList tags = Billing::drawTags(SharedConnection());
         m_tag = tags[0];
         m_labTag = tags[1];
+        m_splTag = tags[2];
         fillConsultants();
         previewNumbers();
         m_billMr = m_mrNumber->text();
@@ -376,6 +380,8 @@ void frmPatient::ClearAll()
         applyRights();
     });
     m_labTab->clearVisit();
+    m_specialTab->clearVisit();
+    m_chargesTab->clearVisit();
 }
 
 void frmPatient::fillConsultants()
@@ -564,8 +570,10 @@ void frmPatient::save()
         applyRights();
         refreshBill();
     });
-    if (m_loaded)
+    if (m_loaded) {
         m_labTab->visitSaved(labVisit());
+        loadChargeTabs();
+    }
 }
 
 void frmPatient::showVisit(const Visit &visit)
@@ -618,7 +626,8 @@ void frmPatient::LoadRecord(qint64 serial, int direction)
 
 void frmPatient::loadVisitAt(qint64 serial, int direction)
 {
-    runCommand([this, serial, direction] {
+    bool loaded = false;
+    runCommand([this, serial, direction, &loaded] {
         Registration reg = registration();
         const auto visit = reg.loadVisit(serial, direction);
         if (!visit) {
@@ -635,10 +644,27 @@ void frmPatient::loadVisitAt(qint64 serial, int direction)
         const QStringList tags = Billing::visitTags(SharedConnection(), m_billMr);
         m_tag = tags[0];
         m_labTag = tags[1];
+        m_splTag = tags[2];
         applyRights();
         refreshBill();
         m_labTab->loadVisit(labVisit());
+        // The charge tabs hold no visit until this one's charges are read: a load that
+        // fails half-way leaves them nothing to save onto.
+        m_specialTab->clearVisit();
+        m_chargesTab->clearVisit();
+        loaded = true;
     });
+    if (loaded)
+        loadChargeTabs();
+}
+
+void frmPatient::loadChargeTabs()
+{
+    if (!m_loaded)
+        return;
+    const ChargesVisit visit {m_loaded->mrNumber, m_splTag, m_session, m_locked};
+    m_specialTab->loadVisit(visit);
+    m_chargesTab->loadVisit(visit);
 }
 
 void frmPatient::LoadAccount(qint64 serial, qint64 labInvoice)
@@ -798,6 +824,15 @@ QWidget *frmPatient::buildBillTabs()
     accountsLayout->addWidget(m_accountsGrid, 1);
     accountsLayout->addLayout(accountsRow);
     m_billTabs->addTab(accounts, u" Patient Accounts"_s);
+
+    m_specialTab = new SpecialDiagnosticsTab(m_billTabs);
+    m_specialTab->setObjectName(u"tabSplDg"_s);
+    m_billTabs->addTab(m_specialTab, u"&Special Diagnosting"_s);
+    m_chargesTab = new GeneralChargesTab(m_billTabs);
+    m_chargesTab->setObjectName(u"tabOPDExp"_s);
+    m_billTabs->addTab(m_chargesTab, u" OPD General Exp."_s);
+    connect(m_specialTab, &SpecialDiagnosticsTab::ledgerChanged, this, &frmPatient::refreshBill);
+    connect(m_chargesTab, &GeneralChargesTab::ledgerChanged, this, &frmPatient::refreshBill);
 
     runCommand([this] {
         const int size = OptionValue(SharedConnection(), 1, u"Valu1"_s).valueOr(1).toInt();

@@ -77,6 +77,8 @@ private:
     void printStatement();
     void commitBill(qint64 serial, const QDate &date, const QString &mrNumber);
     struct LabVisit labVisit() const;
+    // The special diagnostics and general charges of the visit loaded.
+    void loadChargeTabs();
 
     QLineEdit *m_patientId;
     QLineEdit *m_mrNumber;
@@ -115,6 +117,8 @@ private:
     QRadioButton *m_smallSize = nullptr;
     QPushButton *m_printReceipt = nullptr;
     class LabTestTab *m_labTab = nullptr;
+    class SpecialDiagnosticsTab *m_specialTab = nullptr;
+    class GeneralChargesTab *m_chargesTab = nullptr;
     QWidget *m_accountsTab = nullptr;
     QTableWidget *m_accountsGrid = nullptr;
     QLabel *m_netTotal = nullptr;
@@ -126,6 +130,7 @@ private:
     qint64 m_session = 0; // the open reception session
     QString m_tag; // the consultation postings' document tag
     QString m_labTag; // the lab postings' document tag
+    QString m_splTag; // the special-diagnostics postings' document tag
 
     std::optional<Visit> m_loaded; // the saved visit shown
     std::optional<qint64> m_loadedPatient;

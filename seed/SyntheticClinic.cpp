@@ -4,6 +4,7 @@
 #include "DataHelpers.h"
 #include "DemoClinic.h"
 #include "SyntheticAccounts.h"
+#include "SyntheticDiagnostics.h"
 #include "SyntheticPharmacy.h"
 #include "VisitNumbers.h"
 #include "db/Transaction.h"
@@ -191,6 +192,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
     SyntheticPharmacy pharmacy(db, {}, 20261214);
     pharmacy.writeCatalogue();
     SyntheticAccounts accounts(db, 20261215);
+    SyntheticDiagnostics diagnostics(db, 20261216);
     ScaleSummary summary;
     qint64 patientId = 0, visitSerial = 0, posting = 0, invoice = 0;
     const QDate firstDay = lastDay.addDays(-qint64(years * 365.25) + 1);
@@ -229,6 +231,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
         }
         QHash<qint64, int> tokens;
         QList<DayPatient> dayPatients;
+        QList<DiagnosedVisit> diagnosed;
         for (int i = 0; i < visitsPerDay; ++i) {
             // Seven visits in ten are of new patients.
             qint64 pid = 0;
@@ -250,6 +253,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             const int token = ++tokens[doctor.id];
             const QString mr = mrNumber(day, ++monthSerial);
             dayPatients << DayPatient {pid, mr};
+            diagnosed << DiagnosedVisit {pid, mr, doctor.id};
             const QString time =
                 QTime(8, 0).addSecs(i * 36000 / visitsPerDay).toString(u"HH:mm:ss"_s);
             ++visitSerial;
@@ -302,6 +306,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
         if (day == firstDay)
             accounts.writeStart(day);
         pharmacy.writeDay(day, dayPatients, posting);
+        diagnostics.writeDay(day, diagnosed, posting);
         accounts.writeDay(day);
         transaction.commit();
         ++summary.days;
@@ -313,7 +318,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
         pharmacy.writeCounts();
         transaction.commit();
     }
-    summary.rows += pharmacy.rows() + accounts.rows();
+    summary.rows += pharmacy.rows() + accounts.rows() + diagnostics.rows();
     summary.sales = pharmacy.sales();
     if (db.dialect().isPostgres()) {
         // Keys were given explicitly: the identity columns continue after them.

@@ -67,6 +67,7 @@ private slots:
     void addParticularsOpensTheAdditionSection();
     void thePurchaseScreensOpenFromTheMenu();
     void theSupplierLedgerOpensItsScreen();
+    void theSpecialDiagnosticsScreenOpensOnTheChosenTab();
     void logOffClosesEveryScreenOfTheSession();
     void theManagementSectionAsksForItsPasswordEveryTime();
     void aLoginClosesTheManagementSectionUnlockedBeforeIt();
@@ -629,6 +630,32 @@ void tst_MainWindow::theSupplierLedgerOpensItsScreen()
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), u"SUPPLIERS  LIST"_s);
     preview->close();
+}
+
+void tst_MainWindow::theSpecialDiagnosticsScreenOpensOnTheChosenTab()
+{
+    m_workstation->openSharedConnection();
+    m_window->showMainScreen();
+    currentUser().rights = rightsOf({});
+    m_window->menuAction(u"Ultra Sound"_s)->trigger();
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Critical);
+    QCOMPARE(m_messages->shown[0].title, u"User Rights"_s);
+    QCOMPARE(m_messages->shown[0].text, u"Permission not granted."_s);
+    QVERIFY(!m_window->findChild<QWidget *>(u"frmLabExtra"_s));
+    m_messages->shown.clear();
+    currentUser().rights = rightsOf({{5, Flag::Rvw}});
+    m_window->menuAction(u"X-Ray"_s)->trigger();
+    QVERIFY(m_messages->shown.isEmpty());
+    auto *screen = m_window->findChild<QWidget *>(u"frmLabExtra"_s);
+    QVERIFY(screen);
+    QCOMPARE(screen->windowTitle(), u"Laboratory Extra"_s);
+    auto *tabs = screen->findChild<QTabWidget *>(u"tabExtra"_s);
+    QCOMPARE(tabs->currentIndex(), 1);
+    // The open screen turns to the tab chosen next.
+    m_window->menuAction(u"Test Images"_s)->trigger();
+    QCOMPARE(m_window->findChildren<QWidget *>(u"frmLabExtra"_s).size(), 1);
+    QCOMPARE(tabs->currentIndex(), 5);
 }
 
 void tst_MainWindow::logOffClosesEveryScreenOfTheSession()

@@ -37,6 +37,7 @@ private slots:
     void aDatabaseOfStampSixGetsTheTestPicturesAndKeepsItsSpecimens();
     void anOlderPharmacyIsBroughtToTheNewLayout();
     void rowsInTheWayOfAKeyAreNamedAndKept();
+    void duplicatePicturesAreNumberedAgainBeforeTheirIndex();
 
 private:
     void createLegacyInfo()
@@ -687,6 +688,43 @@ void tst_Upgrade::rowsInTheWayOfAKeyAreNamedAndKept()
         (QStringList {u"1"_s, u"7"_s}));
     QVERIFY_THROWS_EXCEPTION(
         DbError, db.exec(u"INSERT INTO Invoice (SNO, InvNo, Code) VALUES (1, 1, '1')"_s));
+}
+
+void tst_Upgrade::duplicatePicturesAreNumberedAgainBeforeTheirIndex()
+{
+    // A database of stamp 13: pictures numbered by "largest plus one" without a guard, so two
+    // desks could store the same number; no save stamps of charges or findings yet.
+    Database &db = m_test->db();
+    schema::initDatabase(db, {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    db.exec(u"DROP INDEX uq_testimages_number"_s);
+    for (const QString &column : {u"ChargesBy"_s, u"ChargesAt"_s, u"FindingsBy"_s, u"FindingsAt"_s})
+        db.exec(u"ALTER TABLE PHistory DROP COLUMN "_s + column);
+    db.exec(u"INSERT INTO Departments (DepID, DepName) VALUES (1, 'X')"_s);
+    db.exec(u"INSERT INTO Patients (PID, PName) VALUES (1, 'A'), (2, 'B')"_s);
+    db.exec(u"INSERT INTO PHistory (PRNo, PID, DepID) VALUES ('202612-00001', 1, 1), "
+            "('202612-00002', 1, 1), ('202612-00003', 2, 1)"_s);
+    const char *rows[][3] = {{"1", "202612-00001", "first"}, {"1", "202612-00001", "second"},
+        {"2", "202612-00001", "third"}, {"1", "202612-00002", "other visit"},
+        {"4", "202612-00003", "alone"}};
+    for (const auto &row : rows)
+        db.exec(u"INSERT INTO TestImages (SNO, PID, PRNo, Description) VALUES (?, ?, ?, ?)"_s,
+            {QString::fromLatin1(row[0]).toInt(),
+                QString::fromLatin1(row[1]).startsWith(u"202612-00003"_s) ? 2 : 1,
+                QString::fromLatin1(row[1]), QString::fromLatin1(row[2])});
+    db.exec(u"INSERT INTO TestImages (SNO, PID, PRNo, Description) VALUES "
+            "(NULL, 1, '202612-00002', 'unnumbered')"_s);
+    db.exec(u"UPDATE TStack SET Valu2 = '13' WHERE SNO = 26"_s);
+
+    schema::UpgradeDatabase(db, {false, {}});
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
+    QCOMPARE(queryRows(db, u"SELECT PRNo, SNO, Description FROM TestImages ORDER BY PRNo, SNO"_s),
+        (QStringList {u"202612-00001|1|first"_s, u"202612-00001|2|second"_s,
+            u"202612-00001|3|third"_s, u"202612-00002|1|other visit"_s,
+            u"202612-00002|2|unnumbered"_s, u"202612-00003|4|alone"_s}));
+    QVERIFY(hasColumn(u"PHistory"_s, u"ChargesBy"_s));
+    QVERIFY(hasColumn(u"PHistory"_s, u"FindingsAt"_s));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+        db.exec(u"INSERT INTO TestImages (SNO, PID, PRNo) VALUES (2, 1, '202612-00002')"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_Upgrade)

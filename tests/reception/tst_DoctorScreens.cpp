@@ -11,6 +11,7 @@
 #include "TestWorkstation.h"
 #include "Widgets.h"
 #include "frmConsultant.h"
+#include "frmLabExtra.h"
 #include "frmPAccounts.h"
 #include "frmPSearch.h"
 #include "frmPatient.h"
@@ -54,6 +55,7 @@ private slots:
     void anEarlierDayIsReadOnly();
     void printPreviousRecordBelongsToItsTab();
     void labResultsOpenReadOnlyAndWriteNothing();
+    void specialDiagnosticsOpenReadOnlyAndWriteNothing();
     void searchRefusesAnotherDoctorsVisit();
     void searchRefreshesAsTypedAndChoosesWithAKey();
     void registrationSearchesForANewVisitOrAnEdit();
@@ -461,6 +463,39 @@ void tst_DoctorScreens::labResultsOpenReadOnlyAndWriteNothing()
     QCOMPARE(queryRows(db(), u"SELECT InvNo, DTime FROM Lab"_s), before);
     QCOMPARE(CountRecords(db(), u"TestRepMn"_s, {}), 0);
     QCOMPARE(CountRecords(db(), u"TStack"_s, u"SNO = ? AND Valu IS NULL"_s, {kCombinedRow}), 1);
+}
+
+void tst_DoctorScreens::specialDiagnosticsOpenReadOnlyAndWriteNothing()
+{
+    db().exec(u"UPDATE PHistory SET Xray = 'Chest clear' WHERE PRNo = ?"_s, {m_bilal.mrNumber});
+    db().exec(u"INSERT INTO TestImages (SNO, PID, PRNo, Description, FileLength) VALUES "
+              "(1, ?, ?, 'Sheet', 0)"_s,
+        {m_bilal.patientId, m_bilal.mrNumber});
+    frmConsultant *page = openPage();
+    const QString visitRow = u"SELECT Ultrasound, Xray, ECG, CTScan, MRI FROM PHistory"_s;
+    const QStringList before = queryRows(db(), visitRow);
+    const QStringList pictures = queryRows(db(), u"SELECT SNO, PRNo FROM TestImages"_s);
+    auto *xray = requireChild<QPushButton>(page, "cmdXray");
+    QVERIFY(xray->isEnabled());
+    QTest::mouseClick(xray, Qt::LeftButton);
+    auto *extra = page->findChild<frmLabExtra *>();
+    QVERIFY(extra);
+    QVERIFY(extra->isModal());
+    QCOMPARE(requireChild<QTabWidget>(extra, "tabExtra")->currentIndex(), 1);
+    QCOMPARE(requireChild<QLineEdit>(extra, "txtMRNo")->text(), m_bilal.mrNumber);
+    QCOMPARE(requireChild<QPlainTextEdit>(extra, "txtXray")->toPlainText(), u"Chest clear"_s);
+    QCOMPARE(requireChild<QPlainTextEdit>(extra, "txtMRI")->toPlainText(), u"."_s);
+    for (const char *box : {"txtUltrasound", "txtXray", "txtECG", "txtCTScan", "txtMRI"})
+        QVERIFY(requireChild<QPlainTextEdit>(extra, box)->isReadOnly());
+    for (const char *command :
+        {"cmdSearch", "cmdSave", "cmdClear", "cmdAddImage", "cmdDeleteImage", "cmdPrintImage"})
+        QVERIFY2(!requireChild<QPushButton>(extra, command)->isEnabled(), command);
+    QCOMPARE(requireChild<QTableWidget>(extra, "grdImages")->rowCount(), 1);
+    // Clicked through, nothing is written: not even the dots of empty findings.
+    requireChild<QPushButton>(extra, "cmdSave")->click();
+    QCOMPARE(queryRows(db(), visitRow), before);
+    QCOMPARE(queryRows(db(), u"SELECT SNO, PRNo FROM TestImages"_s), pictures);
+    extra->close();
 }
 
 void tst_DoctorScreens::searchRefusesAnotherDoctorsVisit()

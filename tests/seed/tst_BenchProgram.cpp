@@ -37,7 +37,11 @@ void tst_BenchProgram::everyRowRunsOnASmallClinic()
             u"| Item lookup for a purchase line (recount included) |"_s,
             u"| Save a 10-line purchase card |"_s, u"| Save a 3-line voucher |"_s,
             u"| Pick a supplier on a voucher line |"_s,
-            u"| Load the busiest supplier's ledger (laid out for printing) |"_s})
+            u"| Load the busiest supplier's ledger (laid out for printing) |"_s,
+            u"| Special diagnostics: add an X-ray and save the tab |"_s,
+            u"| General charges: add a charge and save the tab |"_s,
+            u"| Special diagnostics screen: load a visit |"_s,
+            u"| Special diagnostics screen: save a finding |"_s})
         QVERIFY2(out.contains(row), qPrintable(row + u" missing from:\n"_s + out));
     QVERIFY2(!out.contains(u"Warning:"_s), qPrintable(out));
 }
