@@ -4,6 +4,7 @@
 #include "DataHelpers.h"
 #include "DemoClinic.h"
 #include "SyntheticAccounts.h"
+#include "SyntheticIssues.h"
 #include "SyntheticPharmacy.h"
 #include "VisitNumbers.h"
 #include "db/Transaction.h"
@@ -190,6 +191,8 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
     PatientDetailsDraw details(20261215);
     SyntheticPharmacy pharmacy(db, {}, 20261214);
     pharmacy.writeCatalogue();
+    SyntheticIssues issues(db, 20261216);
+    issues.writeStart();
     SyntheticAccounts accounts(db, 20261215);
     ScaleSummary summary;
     qint64 patientId = 0, visitSerial = 0, posting = 0, invoice = 0;
@@ -302,6 +305,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
         if (day == firstDay)
             accounts.writeStart(day);
         pharmacy.writeDay(day, dayPatients, posting);
+        issues.writeDay(day);
         accounts.writeDay(day);
         transaction.commit();
         ++summary.days;
@@ -313,7 +317,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
         pharmacy.writeCounts();
         transaction.commit();
     }
-    summary.rows += pharmacy.rows() + accounts.rows();
+    summary.rows += pharmacy.rows() + issues.rows() + accounts.rows();
     summary.sales = pharmacy.sales();
     if (db.dialect().isPostgres()) {
         // Keys were given explicitly: the identity columns continue after them.
