@@ -240,8 +240,8 @@ void tst_BarcodeLabels::theNameLineKeepsTheStoredNameWhenBlank()
 
 void tst_BarcodeLabels::searchFindsItemsOfEveryCompany()
 {
-    addItem(u"B5"_s, u"B% strong"_s, 1, "10");
-    addItem(u"B6"_s, u"Bx strong"_s, 1, "10");
+    addItem(u"B5"_s, u"Ba% strong"_s, 1, "10");
+    addItem(u"B6"_s, u"Bax strong"_s, 1, "10");
     addItem(u"D1"_s, u"Dr's choice"_s, 0, "10");
     const auto codes = [&](const QString &text) {
         QStringList found;
@@ -249,8 +249,9 @@ void tst_BarcodeLabels::searchFindsItemsOfEveryCompany()
             found << match.code + u'/' + match.companyName;
         return found;
     };
-    QCOMPARE(codes(u"b"_s), (QStringList {u"B5/Abbott"_s, u"B22/Abbott"_s, u"B6/Abbott"_s}));
-    QCOMPARE(codes(u"B%"_s), QStringList {u"B5/Abbott"_s});
+    QCOMPARE(codes(u"b"_s), (QStringList {u"B5/Abbott"_s, u"B6/Abbott"_s, u"B22/Abbott"_s}));
+    QCOMPARE(codes(u"Ba%"_s), QStringList {u"B5/Abbott"_s});
+    QCOMPARE(codes(u"Ba_"_s), QStringList {});
     QCOMPARE(codes(u"C333"_s), QStringList {u"C333/General"_s});
     QCOMPARE(codes(u"calp"_s), QStringList {u"C333/General"_s});
     QCOMPARE(codes(u"Dr's"_s), QStringList {u"D1/General"_s});
