@@ -14,17 +14,24 @@ namespace vireo::bench {
 void addStockReportRows(BenchRun &run, const QDate &today)
 {
     Database &db = run.db();
-    // The item issued most often, and its section.
-    QSqlQuery busiest = db.exec(u"SELECT IssueDet.Code, Stock.IssID, Stock.Name FROM IssueDet "
-                                "INNER JOIN Stock ON Stock.Code = IssueDet.Code GROUP BY "
-                                "IssueDet.Code, Stock.IssID, Stock.Name ORDER BY COUNT(*) DESC"_s +
+    // The item bought most often; and the item issued most often, with its section.
+    QSqlQuery bought = db.exec(u"SELECT Purchase.Code, Stock.Name FROM Purchase INNER JOIN "
+                               "Stock ON Stock.Code = Purchase.Code GROUP BY Purchase.Code, "
+                               "Stock.Name ORDER BY COUNT(*) DESC"_s +
         db.dialect().limitClause(1));
-    if (!busiest.next())
+    if (!bought.next())
         return;
-    const QString code = busiest.value(0).toString();
-    const qint64 section = busiest.value(1).toLongLong();
-    const QString start = busiest.value(2).toString().left(3);
-    busiest.finish();
+    const QString code = bought.value(0).toString();
+    const QString start = bought.value(1).toString().left(3);
+    bought.finish();
+    QSqlQuery issued = db.exec(u"SELECT IssueDet.Code, Stock.IssID FROM IssueDet INNER JOIN "
+                               "Stock ON Stock.Code = IssueDet.Code GROUP BY IssueDet.Code, "
+                               "Stock.IssID ORDER BY COUNT(*) DESC"_s +
+        db.dialect().limitClause(1));
+    const bool issues = issued.next();
+    const QString issuedCode = issues ? issued.value(0).toString() : QString();
+    const qint64 section = issues ? issued.value(1).toLongLong() : 0;
+    issued.finish();
 
     const CurrentUser kept = currentUser();
     for (int f = 0; f < FlagCount; ++f)
@@ -50,10 +57,12 @@ void addStockReportRows(BenchRun &run, const QDate &today)
         choice.to = monthStart.addDays(-1);
         positions.movementList(choice);
     });
-    run.add(u"Stock report: main-store ledger of a busy item over a year"_s, reports, true,
+    run.add(u"Stock report: main-store ledger of the busiest item over a year"_s, reports, true,
         [&](int) { positions.mainStoreLedger(code, today.addYears(-1), today); });
-    run.add(u"Stock report: sub-section ledger of the same item (its whole history)"_s, reports,
-        true, [&](int) { positions.subSectionLedger(code, section); });
+    if (issues)
+        run.add(
+            u"Stock report: sub-section ledger of the busiest issued item (its whole history)"_s,
+            reports, true, [&](int) { positions.subSectionLedger(issuedCode, section); });
     run.add(u"Stock report: present stock of every item"_s, reports, false,
         [&](int) { positions.presentStock(pharmacy::AllCompanies, {}); });
     currentUser() = kept;

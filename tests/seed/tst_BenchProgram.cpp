@@ -39,7 +39,8 @@ void tst_BenchProgram::everyRowRunsOnASmallClinic()
             u"| Pick a supplier on a voucher line |"_s,
             u"| Load the busiest supplier's ledger (laid out for printing) |"_s,
             u"| Labels: item by code or by the start of its name |"_s,
-            u"| Stock report: main-store ledger of a busy item over a year |"_s,
+            u"| Stock report: main-store ledger of the busiest item over a year |"_s,
+            u"| Stock report: sub-section ledger of the busiest issued item (its whole history) |"_s,
             u"| Stock report: present stock of every item |"_s})
         QVERIFY2(out.contains(row), qPrintable(row + u" missing from:\n"_s + out));
     QVERIFY2(!out.contains(u"Warning:"_s), qPrintable(out));
