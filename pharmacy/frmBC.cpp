@@ -1,6 +1,7 @@
 #include "frmBC.h"
 
 #include "CommandRunner.h"
+#include "KeyFilters.h"
 #include "Workstation.h"
 #include "db/Connection.h"
 #include "report/Barcode.h"
@@ -24,6 +25,8 @@ frmBC::frmBC(QWidget *parent)
     m_slots = {{ui->txtCode1, ui->lblName1, ui->lblBar1, ui->lblCaption1},
         {ui->txtCode2, ui->lblName2, ui->lblBar2, ui->lblCaption2},
         {ui->txtCode3, ui->lblName3, ui->lblBar3, ui->lblCaption3}};
+    for (QLineEdit *field : {ui->txtHospital, ui->txtCode1, ui->txtCode2, ui->txtCode3})
+        installFocusHighlight(field);
     ui->grdPick->setColumnCount(3);
     ui->grdPick->setHorizontalHeaderLabels({tr("Code"), tr("Name"), tr("Company")});
     ui->grdPick->hide();

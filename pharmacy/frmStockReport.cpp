@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CommandRunner.h"
+#include "KeyFilters.h"
 #include "report/ReportLauncher.h"
 #include "ui_frmStockReport.h"
 
@@ -34,6 +35,8 @@ frmStockReport::frmStockReport(QWidget *parent)
     for (QDateEdit *to : {ui->dtpPurchTo, ui->dtpSaleTo, ui->dtpMainTo})
         to->setDate(today);
 
+    for (QLineEdit *field : {ui->txtPurchCode, ui->txtSaleCode, ui->txtMainCode, ui->txtSubCode})
+        installFocusHighlight(field);
     const SectionRights &rights = currentUser().rights;
     const bool reports = rights.has(MedicineSection, Flag::RRPt);
     const bool stock = rights.has(MedicineSection, Flag::RC);
