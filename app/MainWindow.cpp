@@ -11,6 +11,7 @@
 #include "Upgrade.h"
 #include "db/Connection.h"
 #include "frmAdd.h"
+#include "frmBC.h"
 #include "frmBank.h"
 #include "frmCashTr.h"
 #include "frmCashTransaction.h"
@@ -33,6 +34,7 @@
 #include "frmPurch.h"
 #include "frmPurchRet.h"
 #include "frmStockCard.h"
+#include "frmStockReport.h"
 #include "frmSubAcc.h"
 #include "frmSuppAcc.h"
 #include "frmTestEntry.h"
@@ -504,6 +506,10 @@ void MainWindow::open(const QString &screen)
         showScreen<frmInv>(u"frmInv"_s);
     } else if (screen == u"frmInvR"_s) {
         showScreen<frmInvR>(u"frmInvR"_s);
+    } else if (screen == u"frmStockReport"_s) {
+        showScreen<frmStockReport>(u"frmStockReport"_s);
+    } else if (screen == u"frmBC"_s) {
+        showScreen<frmBC>(u"frmBC"_s);
     } else if (screen == u"rptShortExpiry"_s) {
         printExpiryAlert();
     } else if (screen.startsWith(u"frmLabExtra:"_s)) {

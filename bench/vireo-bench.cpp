@@ -14,6 +14,7 @@
 #include "PharmacyBench.h"
 #include "ReceptionBench.h"
 #include "Schema.h"
+#include "StockReportsBench.h"
 #include "SyntheticClinic.h"
 
 #include <QCommandLineParser>
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
             bench::addReceptionRows(run, today);
             bench::addDoctorRows(run, today);
             bench::addPharmacyRows(run, today);
+            bench::addStockReportRows(run, today);
             bench::addAccountsRows(run, today);
             bench::addDiagnosticsRows(run, today);
             if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE"))

@@ -2,6 +2,7 @@
 
 #include "AccountsSchema.h"
 #include "DataHelpers.h"
+#include "IssueSchema.h"
 #include "LaboratorySchema.h"
 #include "PharmacySchema.h"
 #include "ReceptionSchema.h"
@@ -187,6 +188,7 @@ void initDatabase(Database &db, const InitOptions &options)
     createSearchObjects(db);
     createBankAndCashTables(db);
     createDiagnosticsObjects(db);
+    createIssueAndLabelTables(db);
     insertDeliveredRows(db, options);
     transaction.commit();
     // Outside the transaction: a view that cannot be made yet is left out on its own.

@@ -3,6 +3,7 @@
 #include "AccountsSchema.h"
 #include "Clock.h"
 #include "DataHelpers.h"
+#include "IssueSchema.h"
 #include "LaboratorySchema.h"
 #include "Messages.h"
 #include "PharmacySchema.h"
@@ -365,6 +366,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 12, createBankAndCashTables);
     if (stamp >= 1 && stamp < 13)
         ownStep(db, 13, createNoteStamps);
+    if (stamp >= 1 && stamp < 15)
+        ownStep(db, 15, createIssueAndLabelTables);
     if (stamp >= 1 && stamp < 16)
         ownStep(db, 16, createDiagnosticsObjects);
     if (stamp >= 1)

@@ -10,7 +10,7 @@ PACKAGES=(
     libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev
     libzint-dev libxlsxwriter-dev libsodium-dev
     postgresql postgresql-contrib libpq-dev
-    poppler-utils unzip xvfb xauth
+    poppler-utils zbar-tools unzip xvfb xauth
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "DemoClinic.h"
 #include "SyntheticAccounts.h"
 #include "SyntheticDiagnostics.h"
+#include "SyntheticIssues.h"
 #include "SyntheticPharmacy.h"
 #include "VisitNumbers.h"
 #include "db/Transaction.h"
@@ -191,6 +192,8 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
     PatientDetailsDraw details(20261215);
     SyntheticPharmacy pharmacy(db, {}, 20261214);
     pharmacy.writeCatalogue();
+    SyntheticIssues issues(db, 20261216);
+    issues.writeStart();
     SyntheticAccounts accounts(db, 20261215);
     SyntheticDiagnostics diagnostics(db, 20261216);
     ScaleSummary summary;
@@ -307,6 +310,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             accounts.writeStart(day);
         pharmacy.writeDay(day, dayPatients, posting);
         diagnostics.writeDay(day, diagnosed, posting);
+        issues.writeDay(day);
         accounts.writeDay(day);
         transaction.commit();
         ++summary.days;
@@ -318,7 +322,7 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
         pharmacy.writeCounts();
         transaction.commit();
     }
-    summary.rows += pharmacy.rows() + accounts.rows() + diagnostics.rows();
+    summary.rows += pharmacy.rows() + issues.rows() + accounts.rows() + diagnostics.rows();
     summary.sales = pharmacy.sales();
     if (db.dialect().isPostgres()) {
         // Keys were given explicitly: the identity columns continue after them.

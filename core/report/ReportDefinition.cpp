@@ -111,10 +111,12 @@ QString itemKindName(ItemKind kind)
 
 double PageSetup::widthMm() const
 {
-    if (size == u"Roll80"_s)
-        return 80;
-    if (size == u"Roll58"_s)
-        return 58;
+    if (isRoll()) {
+        // Receipt rolls of 80 and 58 mm, label rolls such as "Roll104": the width in mm.
+        bool ok = false;
+        const double width = size.mid(4).toDouble(&ok);
+        return ok && width > 0 ? width : 80;
+    }
     const double portrait = size == u"A5"_s ? 148 : size == u"Letter"_s ? 215.9 : 210;
     const double tall = size == u"A5"_s ? 210 : size == u"Letter"_s ? 279.4 : 297;
     return landscape ? tall : portrait;

@@ -67,7 +67,7 @@ struct ChildReport;
 
 struct PageSetup
 {
-    QString size = QStringLiteral("A4"); // A4, A5, Letter, Roll80, Roll58
+    QString size = QStringLiteral("A4"); // A4, A5, Letter, Roll80, Roll58, Roll<mm>
     bool landscape = false;
     double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10; // mm
 

@@ -9,11 +9,13 @@
 #include "TestWorkstation.h"
 #include "UserAccounts.h"
 #include "db/Connection.h"
+#include "frmBC.h"
 #include "frmDepartment.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 #include "frmManagement.h"
 #include "frmStockCard.h"
+#include "frmStockReport.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -26,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -60,6 +63,7 @@ private slots:
     void f6StepsThroughThePrintersAndTheTitleFollows();
     void batchesAboutToExpireLightTheExpiryButton();
     void theStockCardsAlertDaysLightAndPrintTheExpiryButton();
+    void theStockReportAndLabelScreensOpenFromTheirEntries();
     void anAdministratorSetsUpAReceptionistWhoThenLogsIn();
     void everyGatedCommandChecksItsOwnRight_data();
     void everyGatedCommandChecksItsOwnRight();
@@ -299,6 +303,27 @@ void tst_MainWindow::batchesAboutToExpireLightTheExpiryButton()
     QCOMPARE(Session().ExpiryCount, 1); // within the 30 days of option row 1
     QVERIFY(m_window->toolbarAction(16)->isVisible());
     QVERIFY(m_window->toolbarAction(16)->isEnabled());
+}
+
+void tst_MainWindow::theStockReportAndLabelScreensOpenFromTheirEntries()
+{
+    logIn(u"0"_s, u"admin"_s, u"admin pw"_s);
+    // "Stock Positions" stays hidden; its command opens the screen.
+    QVERIFY(!m_window->menuAction(u"Stock Positions"_s)->isVisible());
+    m_window->open(u"frmStockReport"_s);
+    auto *report = m_window->findChild<frmStockReport *>(u"frmStockReport"_s);
+    QVERIFY(report);
+    m_window->menuAction(u"Bar Code Printing"_s)->trigger();
+    auto *labels = m_window->findChild<frmBC *>(u"frmBC"_s);
+    QVERIFY(labels);
+    QVERIFY(m_messages->shown.isEmpty());
+    // "Close" closes each screen's window.
+    QPointer<frmBC> closing(labels);
+    labels->findChild<QPushButton *>(u"cmdClose"_s)->click();
+    QTRY_VERIFY(closing.isNull());
+    QPointer<frmStockReport> closingReport(report);
+    report->findChild<QPushButton *>(u"cmdClose"_s)->click();
+    QTRY_VERIFY(closingReport.isNull());
 }
 
 void tst_MainWindow::theStockCardsAlertDaysLightAndPrintTheExpiryButton()

@@ -33,6 +33,7 @@ private slots:
     void oneAdminUpgradeBringsALegacyDatabaseToTheCurrentLayout();
     void aDatabaseOfTheFirstLayoutGetsTheReceptionTables();
     void aPharmacyDatabaseGetsTheSupplierLedger();
+    void aDatabaseBeforeTheIssueTablesGetsThem();
     void aNewDatabaseHasWhatTheUpgradeGivesAnOldOne();
     void aDatabaseOfStampSixGetsTheTestPicturesAndKeepsItsSpecimens();
     void anOlderPharmacyIsBroughtToTheNewLayout();
@@ -461,7 +462,7 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 51);
+    QCOMPARE(schema::tableNames(db).size(), 57);
     QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
     QVERIFY(columnsOf(u"LabTest"_s).contains(u"tmprndt"_s));
     QVERIFY(columnsOf(u"QTrackTestResult"_s).contains(u"trackr"_s));
@@ -479,7 +480,7 @@ void tst_Upgrade::aPharmacyDatabaseGetsTheSupplierLedger()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 51);
+    QCOMPARE(schema::tableNames(db).size(), 57);
     db.exec(u"INSERT INTO SuppAcc (SNO, Dat, SID, Entry) VALUES (1, '2026-12-01', 5, 1)"_s);
     QCOMPARE(
         queryRows(db, u"SELECT EntSNO, RefNo, Loc FROM SuppAcc WHERE Ret = 0 AND Balance = 0"_s),
@@ -489,6 +490,29 @@ void tst_Upgrade::aPharmacyDatabaseGetsTheSupplierLedger()
         {u"INSERT INTO SuppAcc (SNO, Dat, SID, Entry) VALUES (2, '2026-12-01', 6, 1)"_s,
             u"INSERT INTO SuppAcc (SNO, Dat, SID, Entry) VALUES (1, '2026-12-01', 5, 2)"_s})
         QVERIFY_THROWS_EXCEPTION(DbError, db.exec(refused));
+}
+
+void tst_Upgrade::aDatabaseBeforeTheIssueTablesGetsThem()
+{
+    Database &db = m_test->db();
+    schema::initDatabase(db, {u"/tmp/"_s, {}, QDate(2026, 12, 13)});
+    for (const QString &table :
+        {u"IssueDet"_s, u"IssueM"_s, u"IssRetDet"_s, u"IssRM"_s, u"IssuePoints"_s, u"General"_s})
+        db.exec(u"DROP TABLE "_s + table);
+    db.exec(u"UPDATE TStack SET Valu2 = '13' WHERE SNO = 26"_s);
+
+    schema::UpgradeDatabase(db, {true, {}});
+    QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
+    QCOMPARE(schema::tableNames(db).size(), 57);
+    db.exec(u"INSERT INTO IssueM (IssNo, IssDate, IssID) VALUES (1, '2026-12-01', 2)"_s);
+    db.exec(u"INSERT INTO IssueDet (IssNo, SNO, Code, Qty) VALUES (1, 1, 'A1', 4)"_s);
+    db.exec(u"INSERT INTO General (SNO, CompN, F1) VALUES (1, 'desk-1', '*A1*')"_s);
+    db.exec(u"INSERT INTO General (SNO, CompN, F1) VALUES (1, 'desk-2', '*A1*')"_s);
+    // One row number per workstation; lines go with their issue.
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, db.exec(u"INSERT INTO General (SNO, CompN) VALUES (1, 'desk-1')"_s));
+    db.exec(u"DELETE FROM IssueM WHERE IssNo = 1"_s);
+    QCOMPARE(CountRecords(db, u"IssueDet"_s, {}), 0);
 }
 
 QStringList tst_Upgrade::objects(Database &db)

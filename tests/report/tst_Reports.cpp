@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace vireo;
 using namespace vireo::report;
 using vireo::test::compareWithGolden;
@@ -37,6 +39,8 @@ private slots:
     void hiddenAndRenamedLabels();
     void pdfShowsHeadingTotalsAndEveryLine();
     void code39HasStartAndStopCharacters();
+    void code39LeavesAQuietZoneOnEachSide();
+    void labelRollsHaveTheirWidth();
     void pdfTextKeepsLetterPairsAsLetters();
     void aLongTestListPrintsWholeOnEveryLabReport_data();
     void aLongTestListPrintsWholeOnEveryLabReport();
@@ -300,6 +304,35 @@ void tst_Reports::code39HasStartAndStopCharacters()
         QVERIFY(QRectF(0, 0, 60.001, 9.001).contains(bar));
     QVERIFY(code39Bars(QString(), QRectF(0, 0, 10, 10)).isEmpty());
     QVERIFY(code39Bars(u"ab\u00e9"_s, QRectF(0, 0, 10, 10)).isEmpty());
+}
+
+void tst_Reports::code39LeavesAQuietZoneOnEachSide()
+{
+    // Each character is 13 narrow bars wide with its gap; the quiet zones come on top.
+    const int modules = code39Modules(u"a1"_s);
+    QCOMPARE(modules, 13 * 4 - 1 + 2 * Code39QuietModules);
+    const QList<QRectF> bars = code39Bars(u"a1"_s, QRectF(5, 0, modules, 10)); // 1 mm a module
+    double left = 1e9, right = 0;
+    for (const QRectF &bar : bars) {
+        left = std::min(left, bar.left());
+        right = std::max(right, bar.right());
+    }
+    QCOMPARE(left, 5.0 + Code39QuietModules);
+    QCOMPARE(right, 5.0 + modules - Code39QuietModules);
+    QCOMPARE(code39Modules(u"A_1"_s), 0);
+    QCOMPARE(code39Modules(QString()), 0);
+}
+
+void tst_Reports::labelRollsHaveTheirWidth()
+{
+    for (const auto &[size, width] : {std::pair {u"Roll80"_s, 80.0}, std::pair {u"Roll58"_s, 58.0},
+             std::pair {u"Roll104"_s, 104.0}}) {
+        PageSetup page;
+        page.size = size;
+        QVERIFY(page.isRoll());
+        QCOMPARE(page.widthMm(), width);
+        QVERIFY(!page.needsWidePrinter());
+    }
 }
 
 void tst_Reports::pdfTextKeepsLetterPairsAsLetters()

@@ -41,7 +41,11 @@ void tst_BenchProgram::everyRowRunsOnASmallClinic()
             u"| Special diagnostics: add an X-ray and save the tab |"_s,
             u"| General charges: add a charge and save the tab |"_s,
             u"| Special diagnostics screen: load a visit |"_s,
-            u"| Special diagnostics screen: save a finding |"_s})
+            u"| Special diagnostics screen: save a finding |"_s,
+            u"| Labels: item by code or by the start of its name |"_s,
+            u"| Stock report: main-store ledger of the busiest item over a year |"_s,
+            u"| Stock report: sub-section ledger of the busiest issued item (its whole history) |"_s,
+            u"| Stock report: present stock of every item |"_s})
         QVERIFY2(out.contains(row), qPrintable(row + u" missing from:\n"_s + out));
     QVERIFY2(!out.contains(u"Warning:"_s), qPrintable(out));
 }

@@ -7,8 +7,10 @@
 #include "DemoClinic.h"
 #include "LabOrders.h"
 #include "Registration.h"
+#include "Rights.h"
 #include "Schema.h"
 #include "StockLedger.h"
+#include "StockPositions.h"
 #include "SupplierLedger.h"
 #include "SyntheticClinic.h"
 #include "TestDatabase.h"
@@ -140,6 +142,28 @@ void tst_Seed::syntheticDaysAreWholeAndTheClinicGoesOn()
     QCOMPARE(count(u"SELECT COUNT(*) FROM Stock WHERE Qty < 0 OR Units < 0"_s), 0);
     QCOMPARE(count(u"SELECT COUNT(*) FROM BatchExpiry WHERE Qty < 0 OR Units < 0"_s), 0);
     QCOMPARE(pharmacy::StockLedger(db()).refreshAll(), 0);
+    // The sub-sections got issues of their own items, whose ledgers print on these rows.
+    QVERIFY(count(u"SELECT COUNT(*) FROM IssueDet"_s) >= 6);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM IssueDet INNER JOIN IssueM ON IssueM.IssNo = "
+                   "IssueDet.IssNo INNER JOIN Stock ON Stock.Code = IssueDet.Code WHERE "
+                   "Stock.IssID <> IssueM.IssID"_s),
+        0);
+    {
+        const CurrentUser kept = currentUser();
+        currentUser().rights.set(pharmacy::MedicineSection, Flag::RC, true);
+        currentUser().rights.set(pharmacy::MedicineSection, Flag::RRPt, true);
+        QSqlQuery issued = db().exec(u"SELECT IssueDet.Code, IssueM.IssID FROM IssueDet INNER "
+                                     "JOIN IssueM ON IssueM.IssNo = IssueDet.IssNo"_s);
+        QVERIFY(issued.next());
+        const QString code = issued.value(0).toString();
+        const qint64 section = issued.value(1).toLongLong();
+        issued.finish();
+        pharmacy::StockPositions positions(db());
+        QVERIFY(positions.subSectionLedger(code, section).data.rows.size() >= 2);
+        QVERIFY(
+            positions.mainStoreLedger(code, m_today.addDays(-7), m_today).data.rows.size() >= 2);
+        currentUser() = kept;
+    }
     // Every purchase and return is on its supplier's ledger, whose balances are those a
     // recompute gives.
     QCOMPARE(count(u"SELECT COUNT(*) FROM SuppAcc WHERE Loc IN (1, 2)"_s),
