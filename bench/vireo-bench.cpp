@@ -11,6 +11,7 @@
 #include "DoctorBench.h"
 #include "LoadRun.h"
 #include "PharmacyBench.h"
+#include "PharmacyReportsBench.h"
 #include "ReceptionBench.h"
 #include "Schema.h"
 #include "SyntheticClinic.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
             bench::addReceptionRows(run, today);
             bench::addDoctorRows(run, today);
             bench::addPharmacyRows(run, today);
+            bench::addPharmacyReportRows(run, today);
             bench::addAccountsRows(run, today);
             if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE"))
                 bench::traceReceptionSaves(run, today, out);

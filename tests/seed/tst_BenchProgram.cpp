@@ -37,7 +37,12 @@ void tst_BenchProgram::everyRowRunsOnASmallClinic()
             u"| Item lookup for a purchase line (recount included) |"_s,
             u"| Save a 10-line purchase card |"_s, u"| Save a 3-line voucher |"_s,
             u"| Pick a supplier on a voucher line |"_s,
-            u"| Load the busiest supplier's ledger (laid out for printing) |"_s})
+            u"| Load the busiest supplier's ledger (laid out for printing) |"_s,
+            u"| Invoice view: show an invoice (header, lines, totals) |"_s,
+            u"| Sale report: a month item wise, detailed (with its totals) |"_s,
+            u"| Sale report: a month item wise, grouped |"_s,
+            u"| Sale report: a month as invoice summary |"_s,
+            u"| Purchase report: a month detailed (with its totals) |"_s})
         QVERIFY2(out.contains(row), qPrintable(row + u" missing from:\n"_s + out));
     QVERIFY2(!out.contains(u"Warning:"_s), qPrintable(out));
 }
