@@ -4,9 +4,12 @@
 #include "DataHelpers.h"
 #include "InvoiceViewScreen.h"
 #include "ListFillers.h"
+#include "MainWindow.h"
 #include "MessageRecorder.h"
 #include "PharmacyReportScreens.h"
+#include "PurchaseScreen.h"
 #include "Rights.h"
+#include "SaleScreen.h"
 #include "Schema.h"
 #include "StockCard.h"
 #include "TestDatabase.h"
@@ -108,12 +111,14 @@ private slots:
     void thePurchaseReportScreen();
     void reportButtonsFollowTheirRights();
     void aReadOnlyRoleDrivesBothReportScreens();
+    void theViewsHandTheirDocumentsToTheEntryScreens();
 
 private:
     Database &db() { return SharedConnection(); }
     void documents();
     std::unique_ptr<TestDatabase> m_test;
     std::unique_ptr<MessageRecorder> m_messages;
+    QTemporaryDir m_home;
     QTemporaryDir m_exports;
     QStringList m_opened;
 };
@@ -121,6 +126,7 @@ private:
 void tst_PharmacyScreens::init()
 {
     qputenv("VIREO_COMPUTER_NAME", "counter-1");
+    qputenv("VIREO_HOME", m_home.path().toUtf8());
     m_test = std::make_unique<TestDatabase>();
     schema::initDatabase(m_test->db(), {u"/tmp/"_s, {}, QDate(2026, 12, 14)});
     SharedConnection().open(m_test->url());
@@ -570,6 +576,62 @@ void tst_PharmacyScreens::aReadOnlyRoleDrivesBothReportScreens()
     SharedConnection().open(m_test->url());
     db().exec(u"REVOKE ALL ON ALL TABLES IN SCHEMA public FROM "_s + role);
     db().exec(u"DROP ROLE "_s + role);
+}
+
+void tst_PharmacyScreens::theViewsHandTheirDocumentsToTheEntryScreens()
+{
+    documents();
+    MainWindow window;
+    window.open(u"frmInvVw"_s);
+    auto *invoices = window.findChild<InvoiceViewScreen *>(u"frmInvVw"_s);
+    QVERIFY(invoices);
+    key(invoices, "txtInvNo", Qt::Key_Down); // invoice 1
+    get<QPushButton>(invoices, "cmdEdit")->click();
+    auto *sale = window.findChild<SaleScreen *>(u"frmInv"_s);
+    QVERIFY(sale);
+    QCOMPARE(sale->document().loadedNumber(), 1);
+    QCOMPARE(get<QLineEdit>(sale, "txtInvNo")->text(), u"1"_s);
+
+    get<QPushButton>(invoices, "cmdReturn")->click();
+    auto *back = window.findChild<SaleScreen *>(u"frmInvR"_s);
+    QVERIFY(back);
+    QVERIFY(!back->document().isLoaded()); // a fresh return of the invoice's lines
+    QCOMPARE(back->document().lines().size(), 1);
+    QCOMPARE(back->document().lines().at(0).code, u"PAN"_s);
+
+    window.open(u"frmInvRVw"_s);
+    auto *returns = window.findChild<InvoiceViewScreen *>(u"frmInvRVw"_s);
+    QVERIFY(returns);
+    back->clearDocument();
+    get<QPushButton>(returns, "cmdEdit")->click();
+    QCOMPARE(back->document().loadedNumber(), 1);
+
+    window.open(u"frmPurchVw"_s);
+    auto *cards = window.findChild<PurchaseViewScreen *>(u"frmPurchVw"_s);
+    QVERIFY(cards);
+    get<QPushButton>(cards, "cmdEdit")->click();
+    auto *purchase = window.findChild<PurchaseScreen *>(u"frmPurch"_s);
+    QVERIFY(purchase);
+    QCOMPARE(get<QLineEdit>(purchase, "txtCard")->text(), u"1"_s);
+    QVERIFY(get<QLineEdit>(purchase, "txtCard")->isReadOnly()); // loaded, locked again
+    QVERIFY(get<QTableWidget>(purchase, "grdLines")->rowCount() >= 3);
+
+    window.open(u"frmPurchRetVw"_s);
+    auto *cardReturns = window.findChild<PurchaseViewScreen *>(u"frmPurchRetVw"_s);
+    QVERIFY(cardReturns);
+    get<QPushButton>(cardReturns, "cmdEdit")->click();
+    auto *purchaseReturn = window.findChild<PurchaseScreen *>(u"frmPurchRet"_s);
+    QVERIFY(purchaseReturn);
+    QCOMPARE(get<QLineEdit>(purchaseReturn, "txtCard")->text(), u"1"_s);
+
+    window.open(u"frmSale"_s);
+    window.open(u"frmPurchRep"_s);
+    QVERIFY(window.findChild<frmSale *>(u"frmSale"_s));
+    QVERIFY(window.findChild<frmPurchRep *>(u"frmPurchRep"_s));
+    QStringList texts;
+    for (const MessageRecorder::Shown &shown : std::as_const(m_messages->shown))
+        texts << shown.title + u": "_s + shown.text;
+    QCOMPARE(texts, QStringList());
 }
 
 QTEST_MAIN(tst_PharmacyScreens)
