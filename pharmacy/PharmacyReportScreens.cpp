@@ -256,7 +256,7 @@ void frmSale::showReport()
     runCommand(
         [this] {
             const SaleCriteria c = criteria();
-            const ReportListing listing = m_reports.saleListing(c);
+            const ReportListing listing = m_reports.saleListing(c, true);
             // The screen shows what is printed, footers included.
             showListing(listing);
             report::ShowReportOnWidePrinter(
@@ -372,7 +372,7 @@ void frmPurchRep::showReport()
     runCommand(
         [this] {
             const PurchaseCriteria c = criteria();
-            const ReportListing listing = m_reports.purchaseListing(c);
+            const ReportListing listing = m_reports.purchaseListing(c, true);
             showListing(listing);
             report::ShowReportOnWidePrinter(
                 report::buildReport(listing.report, listing.data, true, false,

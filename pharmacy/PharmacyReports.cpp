@@ -45,6 +45,30 @@ struct Filter
     }
 };
 
+// The documents' dates, read and written "dd-MM-yyyy" once per day: a month's list repeats
+// each day thousands of times.
+class DayTexts
+{
+public:
+    QDate date(const QVariant &stored)
+    {
+        const QString raw = stored.toString();
+        if (raw != m_raw) {
+            m_raw = raw;
+            m_date = StoredDate(stored);
+            m_text = englishDate(m_date, u"dd-MM-yyyy"_s);
+        }
+        return m_date;
+    }
+    // The text of the day last read.
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_raw;
+    QDate m_date;
+    QString m_text;
+};
+
 Filter saleFilter(const Dialect &d, const SaleCriteria &c)
 {
     Filter f;
@@ -138,8 +162,9 @@ void PharmacyReports::requirePurchaseReports() const
     requireFlag(Flag::RD);
 }
 
-ReportListing PharmacyReports::saleListing(const SaleCriteria &criteria)
+ReportListing PharmacyReports::saleListing(const SaleCriteria &criteria, bool forReport)
 {
+    DayTexts days;
     requireSaleReports();
     const Dialect &d = m_db.dialect();
     const Filter filter = saleFilter(d, criteria);
@@ -157,21 +182,22 @@ ReportListing PharmacyReports::saleListing(const SaleCriteria &criteria)
                 filter.sql + u" ORDER BY Dat, TM, InvNo, Typ, SNO"_s,
             filter.values);
         while (rows.next()) {
-            const QDate date = StoredDate(rows.value(0));
+            const QDate date = days.date(rows.value(0));
             const Decimal profit = moneyOrZero(rows.value(8));
             const Decimal net = moneyOrZero(rows.value(9));
             const qint64 qty = rows.value(6).toLongLong();
             units += qty;
             listing.netTotal += net;
             listing.secondTotal += profit;
-            listing.rows << QStringList {englishDate(date, u"dd-MM-yyyy"_s),
-                wholeText(rows.value(1)), rows.value(2).toString(), rows.value(3).toString(),
-                rows.value(4).toString(), rows.value(5).toString(), QString::number(qty),
-                wholeText(rows.value(7)), profit.toString(2), net.toString(2)};
-            listing.data.rows << QVariantList {date, rows.value(1).toLongLong(),
-                rows.value(2).toString(), rows.value(3).toString(), rows.value(4).toString(), qty,
-                rows.value(7).toLongLong(), profit.toShortString(), net.toShortString(),
-                (net - profit).toShortString(), rows.value(5).toString()};
+            listing.rows << QStringList {days.text(), wholeText(rows.value(1)),
+                rows.value(2).toString(), rows.value(3).toString(), rows.value(4).toString(),
+                rows.value(5).toString(), QString::number(qty), wholeText(rows.value(7)),
+                profit.toString(2), net.toString(2)};
+            if (forReport)
+                listing.data.rows << QVariantList {date, rows.value(1).toLongLong(),
+                    rows.value(2).toString(), rows.value(3).toString(), rows.value(4).toString(),
+                    qty, rows.value(7).toLongLong(), profit.toShortString(), net.toShortString(),
+                    (net - profit).toShortString(), rows.value(5).toString()};
         }
         listing.units = units;
     } else if (criteria.layout == SaleLayout::Grouped) {
@@ -197,9 +223,11 @@ ReportListing PharmacyReports::saleListing(const SaleCriteria &criteria)
             listing.rows << QStringList {rows.value(0).toString(), rows.value(1).toString(),
                 rows.value(2).toString(), QString::number(qty), wholeText(rows.value(4)),
                 profit.toString(2), net.toString(2)};
-            listing.data.rows << QVariantList {rows.value(0).toString(), rows.value(1).toString(),
-                rows.value(2).toString(), qty, rows.value(4).toLongLong(), profit.toShortString(),
-                net.toShortString(), (net - profit).toShortString()};
+            if (forReport)
+                listing.data.rows << QVariantList {rows.value(0).toString(),
+                    rows.value(1).toString(), rows.value(2).toString(), qty,
+                    rows.value(4).toLongLong(), profit.toShortString(), net.toShortString(),
+                    (net - profit).toShortString()};
         }
         listing.units = units;
     } else {
@@ -214,19 +242,20 @@ ReportListing PharmacyReports::saleListing(const SaleCriteria &criteria)
                 filter.sql + u" ORDER BY Dat, TM, InvNo, SType"_s,
             filter.values);
         while (rows.next()) {
-            const QDate date = StoredDate(rows.value(4));
+            const QDate date = days.date(rows.value(4));
             const Decimal gross = moneyOrZero(rows.value(6));
             const Decimal discount = moneyOrZero(rows.value(7));
             const Decimal net = moneyOrZero(rows.value(8));
             listing.netTotal += net;
             listing.secondTotal += gross;
             listing.rows << QStringList {rows.value(0).toString(), wholeText(rows.value(1)),
-                wholeText(rows.value(2)), rows.value(3).toString(),
-                englishDate(date, u"dd-MM-yyyy"_s), rows.value(5).toString(), gross.toString(2),
-                discount.toString(2), net.toString(2)};
-            listing.data.rows << QVariantList {rows.value(0).toString(), rows.value(1).toLongLong(),
-                date, rows.value(5).toString(), rows.value(3).toString(), gross.toShortString(),
-                discount.toShortString(), net.toShortString()};
+                wholeText(rows.value(2)), rows.value(3).toString(), days.text(),
+                rows.value(5).toString(), gross.toString(2), discount.toString(2), net.toString(2)};
+            if (forReport)
+                listing.data.rows << QVariantList {rows.value(0).toString(),
+                    rows.value(1).toLongLong(), date, rows.value(5).toString(),
+                    rows.value(3).toString(), gross.toShortString(), discount.toShortString(),
+                    net.toShortString()};
         }
     }
     return listing;
@@ -271,8 +300,9 @@ report::ReportContext PharmacyReports::saleLabels(
     return context;
 }
 
-ReportListing PharmacyReports::purchaseListing(const PurchaseCriteria &criteria)
+ReportListing PharmacyReports::purchaseListing(const PurchaseCriteria &criteria, bool forReport)
 {
+    DayTexts days;
     requirePurchaseReports();
     const Filter filter = purchaseFilter(criteria);
     ReportListing listing;
@@ -288,19 +318,20 @@ ReportListing PharmacyReports::purchaseListing(const PurchaseCriteria &criteria)
                 filter.sql + u" ORDER BY Dat, Crd, categ"_s,
             filter.values);
         while (rows.next()) {
-            const QDate date = StoredDate(rows.value(0));
+            days.date(rows.value(0));
             const qint64 packs = rows.value(4).toLongLong();
             const Decimal discount = moneyOrZero(rows.value(5));
             const Decimal net = moneyOrZero(rows.value(6));
             units += packs;
             listing.netTotal += net;
-            const QString dated = englishDate(date, u"dd-MM-yyyy"_s);
+            const QString &dated = days.text();
             listing.rows << QStringList {dated, wholeText(rows.value(1)), rows.value(2).toString(),
                 rows.value(3).toString(), QString::number(packs), discount.toShortString(),
                 net.toString(2)};
-            listing.data.rows << QVariantList {dated, rows.value(1).toLongLong(),
-                rows.value(2).toString(), rows.value(3).toString(), packs, discount.toShortString(),
-                net.toShortString()};
+            if (forReport)
+                listing.data.rows << QVariantList {dated, rows.value(1).toLongLong(),
+                    rows.value(2).toString(), rows.value(3).toString(), packs,
+                    discount.toShortString(), net.toShortString()};
         }
     } else {
         listing.report = u"rptPurchRep2"_s;
@@ -318,8 +349,9 @@ ReportListing PharmacyReports::purchaseListing(const PurchaseCriteria &criteria)
             listing.netTotal += net;
             listing.rows << QStringList {rows.value(0).toString(), rows.value(1).toString(),
                 QString::number(packs), net.toString(2)};
-            listing.data.rows << QVariantList {
-                rows.value(0).toString(), rows.value(1).toString(), packs, net.toShortString()};
+            if (forReport)
+                listing.data.rows << QVariantList {
+                    rows.value(0).toString(), rows.value(1).toString(), packs, net.toShortString()};
         }
     }
     listing.units = units;

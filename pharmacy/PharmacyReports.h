@@ -63,7 +63,7 @@ struct ReportListing
     Decimal secondTotal; // "Net Profit :" or "Gross:" (sale report)
     std::optional<qint64> units; // "Units : "; none for the invoice summary
     QString report;
-    report::ReportData data;
+    report::ReportData data; // its columns always; its rows when read for the report
 };
 
 // What the screen shows of its filters, for the printed header.
@@ -85,12 +85,13 @@ class PharmacyReports
 public:
     explicit PharmacyReports(Database &db);
 
-    // Sale report ("General Stock Reporting").
-    ReportListing saleListing(const SaleCriteria &criteria);
+    // Sale report ("General Stock Reporting"). The printed report's rows are read along only
+    // `forReport`.
+    ReportListing saleListing(const SaleCriteria &criteria, bool forReport = false);
     report::ReportContext saleLabels(
         const SaleCriteria &criteria, const FilterTexts &texts, const ReportListing &listing) const;
     // Purchase report ("Manage Supplier Accounts").
-    ReportListing purchaseListing(const PurchaseCriteria &criteria);
+    ReportListing purchaseListing(const PurchaseCriteria &criteria, bool forReport = false);
     report::ReportContext purchaseLabels(const PurchaseCriteria &criteria, const FilterTexts &texts,
         const ReportListing &listing) const;
 

@@ -464,7 +464,8 @@ void tst_PharmacyViews::saleReport()
     QCOMPARE(totalText(listing.netTotal) + u'|' + totalText(listing.secondTotal) + u'|' +
             unitsText(listing.units),
         totals);
-    QCOMPARE(listing.data.rows.size(), rows.size());
+    QCOMPARE(listing.data.rows.size(), 0);
+    QCOMPARE(reports.saleListing(criteria, true).data.rows.size(), rows.size());
 }
 
 void tst_PharmacyViews::theSummaryReadsTotalsBeforeDiscount()
@@ -658,7 +659,7 @@ void tst_PharmacyViews::theSixReportsAsGoldenDumps()
         SaleCriteria c;
         c.layout = layout;
         c.period = std::pair {at(1, QTime(0, 0)), at(14, QTime(23, 59, 59))};
-        const ReportListing listing = reports.saleListing(c);
+        const ReportListing listing = reports.saleListing(c, true);
         compareWithGolden(report::buildReport(listing.report, listing.data, true, false,
                               reports.saleLabels(c, texts, listing)),
             listing.report + u".txt"_s);
@@ -666,7 +667,7 @@ void tst_PharmacyViews::theSixReportsAsGoldenDumps()
     for (bool summarized : {false, true}) {
         PurchaseCriteria c;
         c.summarized = summarized;
-        const ReportListing listing = reports.purchaseListing(c);
+        const ReportListing listing = reports.purchaseListing(c, true);
         compareWithGolden(report::buildReport(listing.report, listing.data, true, false,
                               reports.purchaseLabels(c, texts, listing)),
             listing.report + u".txt"_s);
@@ -684,7 +685,7 @@ void tst_PharmacyViews::aReportAsPdf()
     standardDocuments();
     PharmacyReports reports(db());
     SaleCriteria c;
-    const ReportListing listing = reports.saleListing(c);
+    const ReportListing listing = reports.saleListing(c, true);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"sale.pdf"_s);
     report::writePdf(report::buildReport(listing.report, listing.data, true, false,
