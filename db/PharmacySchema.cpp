@@ -202,10 +202,11 @@ QList<View> views(const Dialect &d)
         {u"StockPurchase"_s,
             u"SELECT PurchM.Dat, Purchase.Crd, Purchase.Code, Purchase.Name, Purchase.Qty, "
             "Purchase.Bon, Purchase.Disc, Purchase.Net, Stock.CMP AS cmp, PurchM.SID AS sID, "
-            "1 AS categ FROM Purchase INNER JOIN PurchM ON Purchase.Crd = PurchM.Crd "
+            "1 AS categ, Purchase.SNO FROM Purchase INNER JOIN PurchM ON Purchase.Crd = PurchM.Crd "
             "LEFT OUTER JOIN Stock ON Purchase.Code = Stock.Code UNION ALL "
             "SELECT PRetM.Dat, PReturn.Crd, PReturn.Code, PReturn.Name, -PReturn.Qty, "
-            "-PReturn.Bon, PReturn.Disc, -PReturn.Net, Stock.CMP, PRetM.SID, 2 FROM PReturn "
+            "-PReturn.Bon, PReturn.Disc, -PReturn.Net, Stock.CMP, PRetM.SID, 2, PReturn.SNO FROM "
+            "PReturn "
             "INNER JOIN PRetM ON PReturn.Crd = PRetM.Crd LEFT OUTER JOIN Stock ON "
             "PReturn.Code = Stock.Code"_s},
         // Sale lines and sale-return lines as one list; the return half is negated so that

@@ -315,7 +315,7 @@ ReportListing PharmacyReports::purchaseListing(const PurchaseCriteria &criteria,
         listing.data.columns = listing.headers;
         QSqlQuery rows = m_db.exec(u"SELECT Dat, Crd, Code, Name, Qty + Bon, Disc, Net "
                                    "FROM StockPurchase WHERE 1 = 1"_s +
-                filter.sql + u" ORDER BY Dat, Crd, categ"_s,
+                filter.sql + u" ORDER BY Dat, Crd, categ, SNO"_s,
             filter.values);
         while (rows.next()) {
             days.date(rows.value(0));
