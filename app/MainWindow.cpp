@@ -2,10 +2,12 @@
 
 #include "Clock.h"
 #include "CommandRunner.h"
+#include "InvoiceViewScreen.h"
 #include "MainScreenLoader.h"
 #include "Messages.h"
 #include "Navigation.h"
 #include "PharmacyMasters.h"
+#include "PharmacyReportScreens.h"
 #include "Printing.h"
 #include "StatusLine.h"
 #include "Upgrade.h"
@@ -412,6 +414,16 @@ template<typename Screen> Screen *MainWindow::showScreen(const QString &objectNa
     return screen;
 }
 
+template<typename Screen> Screen *MainWindow::openScreen(const QString &objectName) const
+{
+    const QList<QMdiSubWindow *> open = m_mdi->subWindowList();
+    for (QMdiSubWindow *existing : open) {
+        if (existing->widget() && existing->widget()->objectName() == objectName)
+            return qobject_cast<Screen *>(existing->widget());
+    }
+    return nullptr;
+}
+
 void MainWindow::showDialog(QDialog *dialog)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -510,6 +522,41 @@ void MainWindow::open(const QString &screen)
         showScreen<frmStockReport>(u"frmStockReport"_s);
     } else if (screen == u"frmBC"_s) {
         showScreen<frmBC>(u"frmBC"_s);
+    } else if (screen == u"frmInvVw"_s || screen == u"frmInvRVw"_s) {
+        const bool sale = screen == u"frmInvVw"_s;
+        InvoiceViewScreen *view = sale
+            ? static_cast<InvoiceViewScreen *>(showScreen<frmInvVw>(screen))
+            : showScreen<frmInvRVw>(screen);
+        if (!view)
+            return;
+        const QString entry = sale ? u"frmInv"_s : u"frmInvR"_s;
+        connect(view, &InvoiceViewScreen::editRequested, this, [this, entry](qint64 number) {
+            open(entry);
+            if (auto *counter = openScreen<SaleScreen>(entry))
+                counter->loadNumber(number);
+        });
+        connect(view, &InvoiceViewScreen::returnRequested, this, [this](qint64 invoice) {
+            open(u"frmInvR"_s);
+            if (auto *counter = openScreen<SaleScreen>(u"frmInvR"_s))
+                counter->loadInvForRet(invoice);
+        });
+    } else if (screen == u"frmPurchVw"_s || screen == u"frmPurchRetVw"_s) {
+        const bool purchase = screen == u"frmPurchVw"_s;
+        PurchaseViewScreen *view = purchase
+            ? static_cast<PurchaseViewScreen *>(showScreen<frmPurchVw>(screen))
+            : showScreen<frmPurchRetVw>(screen);
+        if (!view)
+            return;
+        const QString entry = purchase ? u"frmPurch"_s : u"frmPurchRet"_s;
+        connect(view, &PurchaseViewScreen::editRequested, this, [this, entry](qint64 card) {
+            open(entry);
+            if (auto *entryScreen = openScreen<PurchaseScreen>(entry))
+                entryScreen->loadCardNumber(card);
+        });
+    } else if (screen == u"frmSale"_s) {
+        showScreen<frmSale>(screen);
+    } else if (screen == u"frmPurchRep"_s) {
+        showScreen<frmPurchRep>(screen);
     } else if (screen == u"rptShortExpiry"_s) {
         printExpiryAlert();
     } else if (screen.startsWith(u"frmLabExtra:"_s)) {

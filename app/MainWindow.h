@@ -73,6 +73,8 @@ private:
     // Shows a screen as a maximised child window that closes with its "Close"; one already
     // open is brought to the front instead (and nullptr returned).
     template<typename Screen> Screen *showScreen(const QString &objectName);
+    // The open screen of that name, or none.
+    template<typename Screen> Screen *openScreen(const QString &objectName) const;
     // Shows a window of its own above the main window, deleted when closed.
     void showDialog(QDialog *dialog);
 

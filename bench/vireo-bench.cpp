@@ -12,6 +12,7 @@
 #include "DoctorBench.h"
 #include "LoadRun.h"
 #include "PharmacyBench.h"
+#include "PharmacyReportsBench.h"
 #include "ReceptionBench.h"
 #include "Schema.h"
 #include "StockReportsBench.h"
@@ -74,6 +75,7 @@ int main(int argc, char *argv[])
             bench::addDoctorRows(run, today);
             bench::addPharmacyRows(run, today);
             bench::addStockReportRows(run, today);
+            bench::addPharmacyReportRows(run, today);
             bench::addAccountsRows(run, today);
             bench::addDiagnosticsRows(run, today);
             if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE"))

@@ -126,13 +126,13 @@ uint8_t sheetAlignment(const QTableWidget *grid, int column)
 } // namespace
 
 bool exportGridXlsx(const QString &path, const QString &sheetName, const QTableWidget *grid,
-    const std::function<void(int)> &progress)
+    const std::function<void(int)> &progress, const GridExportOptions &options)
 {
     if (grid->rowCount() == 0)
         return false;
     QList<int> columns;
     for (int c = 0; c < grid->columnCount(); ++c) {
-        if (!grid->isColumnHidden(c))
+        if (!grid->isColumnHidden(c) || (c == 0 && options.withSerialColumn))
             columns << c;
     }
     const QString partial = path + u".part"_s;
@@ -151,7 +151,7 @@ bool exportGridXlsx(const QString &path, const QString &sheetName, const QTableW
     for (int i = 0; i < columns.size(); ++i) {
         const int c = columns[i];
         lxw_format *cell = workbook_add_format(workbook);
-        format_set_border(cell, LXW_BORDER_THIN);
+        format_set_border(cell, options.hairlineData ? LXW_BORDER_HAIR : LXW_BORDER_THIN);
         format_set_align(cell, sheetAlignment(grid, c));
         cellFormats << cell;
         const QTableWidgetItem *heading = grid->horizontalHeaderItem(c);
@@ -164,9 +164,13 @@ bool exportGridXlsx(const QString &path, const QString &sheetName, const QTableW
         for (int i = 0; i < columns.size(); ++i) {
             const QTableWidgetItem *item = grid->item(r, columns[i]);
             const QString text = item ? item->text() : QString();
-            const auto number = Decimal::parse(text);
+            const bool typed = !options.numericColumns.isEmpty();
+            const auto number = !typed || options.numericColumns.contains(columns[i])
+                ? Decimal::parse(text)
+                : std::nullopt;
+            // Untyped: phone numbers and codes with a leading zero stay text.
             const bool leadingZero =
-                text.size() > 1 && text.startsWith(u'0') && !text.startsWith(u"0.");
+                !typed && text.size() > 1 && text.startsWith(u'0') && !text.startsWith(u"0.");
             const auto row = lxw_row_t(r + 1);
             if (number && !leadingZero)
                 worksheet_write_number(

@@ -21,8 +21,18 @@ void writeGridXlsx(const QString &path, const QString &sheetName, const QTableWi
 // grid's cells are (left, centre or right). `progress` is told the cells written so far. The
 // file is written under a temporary name and renamed when complete, so a failure leaves no
 // file under `path`. Returns false, writing nothing, for a grid without rows.
+struct GridExportOptions
+{
+    // The grid's hidden serial column (column 0, "S.NO") is written too, as column A.
+    bool withSerialColumn = false;
+    // Data cells get hairline borders (header cells keep the thin one).
+    bool hairlineData = false;
+    // When not empty, the grid columns written as numbers; every other column is text, so a
+    // column keeps one type whatever its cells look like. Empty: each cell by its text.
+    QList<int> numericColumns;
+};
 bool exportGridXlsx(const QString &path, const QString &sheetName, const QTableWidget *grid,
-    const std::function<void(int)> &progress = {});
+    const std::function<void(int)> &progress = {}, const GridExportOptions &options = {});
 // Opens a written file with the desktop's handler.
 void openWithDesktop(const QString &path);
 

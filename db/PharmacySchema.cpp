@@ -117,6 +117,14 @@ QStringList tables()
     };
 }
 
+// Documents by patient and by supplier, for the sale and purchase reports' filters.
+QStringList reportIndexes()
+{
+    return {u"CREATE INDEX IF NOT EXISTS ix_invr_pid ON InvR (PID)"_s,
+        u"CREATE INDEX IF NOT EXISTS ix_purchm_sid ON PurchM (SID)"_s,
+        u"CREATE INDEX IF NOT EXISTS ix_pretm_sid ON PRetM (SID)"_s};
+}
+
 QStringList indexes()
 {
     QStringList list {
@@ -133,6 +141,7 @@ QStringList indexes()
     for (const QString &header : {u"PurchM"_s, u"PRetM"_s, u"InvM"_s, u"InvR"_s})
         list << u"CREATE INDEX ix_%1_dat ON %2 (Dat)"_s.arg(header.toLower(), header);
     list << u"CREATE INDEX ix_invm_pid ON InvM (PID)"_s;
+    list << reportIndexes();
     for (const QString &scratch : {u"TempPurch"_s, u"TempPR"_s, u"TempInv"_s, u"TempInvR"_s})
         list << u"CREATE INDEX ix_%1_owner ON %2 (compN, UID, sno)"_s.arg(
             scratch.toLower(), scratch);
@@ -147,8 +156,9 @@ struct View
 
 QList<View> views(const Dialect &d)
 {
-    const QString invTime = d.dateTimeText(u"InvM.Dat"_s, u"InvM.InvTime"_s);
-    const QString retTime = d.dateTimeText(u"InvR.Dat"_s, u"InvR.InvTime"_s);
+    // The moment a document was saved, compared by the reports as a date and time.
+    const QString invTime = d.documentMoment(u"InvM.Dat"_s, u"InvM.InvTime"_s);
+    const QString retTime = d.documentMoment(u"InvR.Dat"_s, u"InvR.InvTime"_s);
     return {
         {u"QExpiryM"_s, expiryListSelect()},
         {u"QBatchExpiry"_s,
@@ -180,20 +190,23 @@ QList<View> views(const Dialect &d)
             u"SELECT 'S' AS SType, InvM.InvNo, InvM.PID, Patients.PName, InvM.Dat, "
             "InvM.InvTime, "_s +
                 invTime +
-                u" AS TM, InvM.Net + InvM.DiscAmount AS GTotal, InvM.DiscAmount AS DiscAmt, "
+                u" AS TM, InvM.Total AS GTotal, InvM.DiscAmount AS DiscAmt, "
                 "InvM.Net AS NetTotal FROM InvM LEFT OUTER JOIN Patients ON InvM.PID = "
                 "Patients.PID UNION ALL SELECT 'R', InvR.InvNo, InvR.PID, Patients.PName, "
                 "InvR.Dat, InvR.InvTime, "_s +
                 retTime +
-                u", -(InvR.Net + InvR.DiscAmount), -InvR.DiscAmount, -InvR.Net FROM InvR "
+                // A return keeps no total before its discount: its lines' Net add up to it.
+                u", -COALESCE((SELECT SUM(InvoiceR.Net) FROM InvoiceR WHERE InvoiceR.InvNo = "
+                "InvR.InvNo), 0), -InvR.DiscAmount, -InvR.Net FROM InvR "
                 "LEFT OUTER JOIN Patients ON InvR.PID = Patients.PID"_s},
         {u"StockPurchase"_s,
             u"SELECT PurchM.Dat, Purchase.Crd, Purchase.Code, Purchase.Name, Purchase.Qty, "
             "Purchase.Bon, Purchase.Disc, Purchase.Net, Stock.CMP AS cmp, PurchM.SID AS sID, "
-            "1 AS categ FROM Purchase INNER JOIN PurchM ON Purchase.Crd = PurchM.Crd "
+            "1 AS categ, Purchase.SNO FROM Purchase INNER JOIN PurchM ON Purchase.Crd = PurchM.Crd "
             "LEFT OUTER JOIN Stock ON Purchase.Code = Stock.Code UNION ALL "
             "SELECT PRetM.Dat, PReturn.Crd, PReturn.Code, PReturn.Name, -PReturn.Qty, "
-            "-PReturn.Bon, PReturn.Disc, -PReturn.Net, Stock.CMP, PRetM.SID, 2 FROM PReturn "
+            "-PReturn.Bon, PReturn.Disc, -PReturn.Net, Stock.CMP, PRetM.SID, 2, PReturn.SNO FROM "
+            "PReturn "
             "INNER JOIN PRetM ON PReturn.Crd = PRetM.Crd LEFT OUTER JOIN Stock ON "
             "PReturn.Code = Stock.Code"_s},
         // Sale lines and sale-return lines as one list; the return half is negated so that
@@ -666,6 +679,12 @@ void upgradePharmacyTables(Database &db, const std::function<void(const QString 
     }
     // The tables the database lacks, every index, and the views.
     createPharmacyTables(db, true);
+}
+
+void createPharmacyReportObjects(Database &db, bool ignoreErrors)
+{
+    runStatements(db, reportIndexes(), ignoreErrors);
+    createPharmacyViews(db, ignoreErrors);
 }
 
 void createPharmacyViews(Database &db, bool ignoreErrors)

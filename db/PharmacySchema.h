@@ -22,6 +22,11 @@ void upgradePharmacyTables(Database &db, const std::function<void(const QString 
 // or a voucher line) and each workstation's voucher sheet.
 void createSupplierLedgerTables(Database &db, bool ignoreErrors = false);
 
+// Schema step 14: the indexes of the sale and purchase reports' filters, and the pharmacy's
+// views made again (the documents' moment as a real date and time, summaries with their
+// totals before discount).
+void createPharmacyReportObjects(Database &db, bool ignoreErrors = false);
+
 // The pharmacy's views, each dropped and made again (the expiry list included).
 void createPharmacyViews(Database &db, bool ignoreErrors = false);
 

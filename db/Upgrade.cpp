@@ -366,6 +366,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 12, createBankAndCashTables);
     if (stamp >= 1 && stamp < 13)
         ownStep(db, 13, createNoteStamps);
+    if (stamp >= 1 && stamp < 14)
+        ownStep(db, 14, createPharmacyReportObjects);
     if (stamp >= 1 && stamp < 15)
         ownStep(db, 15, createIssueAndLabelTables);
     if (stamp >= 1 && stamp < 16)

@@ -828,6 +828,13 @@ void PurchaseScreen::loadCard()
     m_code->setFocus();
 }
 
+void PurchaseScreen::loadCardNumber(qint64 card)
+{
+    m_cardNumber->setReadOnly(false);
+    m_cardNumber->setText(QString::number(card));
+    loadCard();
+}
+
 void PurchaseScreen::restoreUnsaved()
 {
     if (!m_saved &&

@@ -33,6 +33,8 @@ public:
     void commitLine();
     void save(bool thenPrint = false);
     void loadCard();
+    // A saved card handed over by the purchase views, loaded as "Edit Card" and Enter load it.
+    void loadCardNumber(qint64 card);
     void restoreUnsaved();
     void takeLineBack(int gridRow);
     void removeGridLine(int gridRow);

@@ -123,6 +123,27 @@ QString Dialect::dateTimeText(const QString &dateExpr, const QString &timeExpr) 
     return u"("_s + day + u" || ' ' || COALESCE(CAST("_s + timeExpr + u" AS TEXT), ''))"_s;
 }
 
+QString Dialect::documentMoment(const QString &dateExpr, const QString &timeExpr) const
+{
+    if (isSQLite())
+        return u"(CAST("_s + dateExpr + u" AS TEXT) || ' ' || CASE WHEN "_s + timeExpr +
+            u" GLOB '[01][0-9]:[0-5][0-9]:[0-5][0-9]' OR "_s + timeExpr +
+            u" GLOB '2[0-3]:[0-5][0-9]:[0-5][0-9]' THEN "_s + timeExpr + u" ELSE '00:00:00' END)"_s;
+    return u"("_s + dateExpr + u" + CASE WHEN CAST("_s + timeExpr +
+        u" AS TEXT) ~ '^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$' THEN CAST(CAST("_s + timeExpr +
+        u" AS TEXT) AS TIME) ELSE TIME '00:00:00' END)"_s;
+}
+
+QString Dialect::momentParameter() const
+{
+    return isSQLite() ? u"?"_s : u"CAST(? AS TIMESTAMP)"_s;
+}
+
+QString Dialect::momentValue(const QDateTime &moment)
+{
+    return moment.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
 QString Dialect::monthYearLabel(const QString &expr) const
 {
     if (isPostgres())

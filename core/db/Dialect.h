@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
@@ -69,6 +70,13 @@ public:
     QString exactMoneySum(const QString &expr) const;
     // A date and a time-of-day text ("HH:mm:ss") as one sortable text "yyyy-MM-dd HH:mm:ss".
     QString dateTimeText(const QString &dateExpr, const QString &timeExpr) const;
+    // A document's date and its time-of-day text ("HH:mm:ss") as one moment that sorts and
+    // compares as date and time: a timestamp on PostgreSQL, "yyyy-MM-dd HH:mm:ss" text on
+    // SQLite. A blank or malformed time counts as 00:00:00.
+    QString documentMoment(const QString &dateExpr, const QString &timeExpr) const;
+    // The placeholder a moment is bound to, compared with documentMoment(), and its value.
+    QString momentParameter() const;
+    static QString momentValue(const QDateTime &moment);
     // The last n characters of a text expression.
     QString rightChars(const QString &expr, int n) const;
 

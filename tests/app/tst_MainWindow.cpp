@@ -268,8 +268,8 @@ void tst_MainWindow::logOffClosesTheOpenScreenAndLocksTheMenus()
 
 void tst_MainWindow::anUnbuiltScreenSaysSo()
 {
-    currentUser().rights = rightsOf({{7, Flag::RE}});
-    m_window->menuAction(u"Invoice View"_s)->trigger();
+    currentUser().rights = {};
+    m_window->menuAction(u"Data Import"_s)->trigger();
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
     QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
@@ -586,12 +586,12 @@ void tst_MainWindow::thePharmacyButtonCarriesItsDropDown()
         (QStringList {u"S1 Add Particular"_s, u"S2 Main Stock Card"_s, u"S3 Purchase "_s,
             u"S31 Purch. View"_s, u"S4 Purchase Return"_s, u"S41 Purch. Ret View"_s,
             u"S6 Sale Invoice"_s, u"S61 Invoice View"_s, u"S62 Sale Return"_s}));
-    // The views behind it are not built yet, and say so.
+    // The purchase return view opens under its form name.
+    m_workstation->openSharedConnection();
     currentUser().rights = rightsOf({{7, Flag::RB}});
     dropDown->actions()[5]->trigger();
-    QCOMPARE(m_messages->shown.size(), 1);
-    QCOMPARE(m_messages->shown[0].icon, Messages::Icon::Information);
-    QVERIFY(m_messages->shown[0].text.contains(u"not built yet"_s));
+    QVERIFY(m_messages->shown.isEmpty());
+    QVERIFY(m_window->findChild<QWidget *>(u"frmPurchRetVw"_s));
 }
 
 void tst_MainWindow::addParticularsOpensTheAdditionSection()

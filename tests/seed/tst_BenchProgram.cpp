@@ -45,7 +45,12 @@ void tst_BenchProgram::everyRowRunsOnASmallClinic()
             u"| Labels: item by code or by the start of its name |"_s,
             u"| Stock report: main-store ledger of the busiest item over a year |"_s,
             u"| Stock report: sub-section ledger of the busiest issued item (its whole history) |"_s,
-            u"| Stock report: present stock of every item |"_s})
+            u"| Stock report: present stock of every item |"_s,
+            u"| Invoice view: show an invoice (header, lines, totals) |"_s,
+            u"| Sale report: a month item wise, detailed (with its totals) |"_s,
+            u"| Sale report: a month item wise, grouped |"_s,
+            u"| Sale report: a month as invoice summary |"_s,
+            u"| Purchase report: a month detailed (with its totals) |"_s})
         QVERIFY2(out.contains(row), qPrintable(row + u" missing from:\n"_s + out));
     QVERIFY2(!out.contains(u"Warning:"_s), qPrintable(out));
 }
