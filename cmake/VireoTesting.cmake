@@ -5,7 +5,9 @@ function(vireo_add_test name)
     cmake_parse_arguments(T "DATABASE;POSTGRES_ONLY" "" "SOURCES;LABELS;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE vireo_test_support ${T_LIBS})
-    set(env "QT_QPA_PLATFORM=offscreen")
+    # A test function may take as long as ctest allows the whole program (600 s): the
+    # concurrency tests wait for their workers that long, and Qt Test's own limit is 300 s.
+    set(env "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=590000")
     if(T_POSTGRES_ONLY)
         # Behaviour that only a database server has (a server restarted under a session).
         add_test(NAME ${name}_postgres COMMAND ${name})
