@@ -31,15 +31,6 @@ ExportHooks defaultHooks()
     return {[] { return QDir(workstation::dataFolder()).filePath(u"exports"_s); }, openWithDesktop};
 }
 
-void fillEntries(QComboBox *list, const QList<ListEntry> &entries)
-{
-    list->clear();
-    for (const ListEntry &entry : entries)
-        list->addItem(entry.text, entry.key);
-    if (list->count() > 0)
-        list->setCurrentIndex(0);
-}
-
 std::optional<qint64> keyOf(const QComboBox *list)
 {
     if (list->currentIndex() < 0)

@@ -123,9 +123,9 @@ QList<ListEntry> entries(
     while (rows.next()) {
         const qint64 key = rows.value(0).toLongLong();
         const QString name = rows.value(1).toString();
-        list << ListEntry {key,
-            keyFirst ? QString::number(key) + u"      "_s + name
-                     : name + u"      "_s + QString::number(key)};
+        list << ListEntry {keyFirst ? QString::number(key) + u"      "_s + name
+                                    : name + u"      "_s + QString::number(key),
+            key};
     }
     return list;
 }

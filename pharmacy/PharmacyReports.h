@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Decimal.h"
+#include "ListEntry.h"
 #include "db/Database.h"
 #include "report/ReportData.h"
 #include "report/ReportLayout.h"
@@ -43,13 +44,6 @@ struct PurchaseCriteria
     std::optional<QString> item;
     PurchaseChoice choice = PurchaseChoice::All;
     bool summarized = false;
-};
-
-// The entries of a filter list: their key, and the text the list shows.
-struct ListEntry
-{
-    qint64 key = 0;
-    QString text;
 };
 
 // A listed report: the grid's columns and display texts, its totals, and the printed

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListEntry.h"
 #include "StockCard.h"
 #include "db/Database.h"
 #include "report/ReportData.h"
@@ -13,14 +14,6 @@
 // quantity ledgers of one item. Ledgers are worked out in memory, so workstations never share
 // or mix their rows; every value is bound. Rights of the Medicine section are checked here.
 namespace vireo::pharmacy {
-
-// An entry of a list or combo box: its text as the screen shows it, its key as item data.
-struct ListEntry
-{
-    QString text;
-    qint64 key = 0;
-    bool operator==(const ListEntry &) const = default;
-};
 
 // The main store's number where sections are listed.
 constexpr qint64 MainStoreSection = 0;

@@ -11,18 +11,6 @@ namespace vireo {
 using namespace Qt::StringLiterals;
 using namespace vireo::pharmacy;
 
-namespace {
-
-void fill(QComboBox *list, const QList<ListEntry> &entries, qsizetype selected)
-{
-    list->clear();
-    for (const ListEntry &entry : entries)
-        list->addItem(entry.text, entry.key);
-    list->setCurrentIndex(int(selected));
-}
-
-} // namespace
-
 frmStockReport::frmStockReport(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::frmStockReport>())
@@ -131,13 +119,13 @@ void frmStockReport::fillLists()
     runCommand([this] {
         StockPositions positions(SharedConnection());
         const QList<ListEntry> present = positions.presentStockCompanies();
-        fill(ui->cboCompany, present, 0);
+        fillEntries(ui->cboCompany, present, 0);
         const QList<ListEntry> movement = positions.movementCompanies();
-        fill(ui->cboPurchCompany, movement, movement.size() - 1);
-        fill(ui->cboSaleCompany, movement, movement.size() - 1);
+        fillEntries(ui->cboPurchCompany, movement, movement.size() - 1);
+        fillEntries(ui->cboSaleCompany, movement, movement.size() - 1);
         const QList<ListEntry> sections = positions.sections();
-        fill(ui->cboSection, sections, 0);
-        fill(ui->cboSubSection, sections, 0);
+        fillEntries(ui->cboSection, sections, 0);
+        fillEntries(ui->cboSubSection, sections, 0);
     });
 }
 

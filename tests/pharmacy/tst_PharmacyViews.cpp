@@ -776,7 +776,7 @@ void tst_PharmacyViews::theUpgradeFromStampThirteen()
         u"120"_s);
 
     schema::UpgradeDatabase(db(), {true, {}});
-    QCOMPARE(schema::readStamp(db()), 14);
+    QCOMPARE(schema::readStamp(db()), schema::CurrentStamp);
     const QString indexSql = sqlite
         ? u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN (?, ?, ?)"_s
         : u"SELECT COUNT(*) FROM pg_indexes WHERE indexname IN (?, ?, ?)"_s;
