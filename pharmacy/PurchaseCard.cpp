@@ -678,12 +678,11 @@ SavedCard PurchaseCard::save()
     lockSupplierForSave();
     StockLedger ledger(m_db);
     const QList<StockKey> touched = touchedKeys();
-    ledger.lock(touched);
     QList<StockKey> needed;
     for (const CardLine &line : std::as_const(m_lines))
         needed << StockKey {line.code, m_kind == CardKind::Return ? line.batch : QString()};
     try {
-        ledger.lockForSave(needed);
+        ledger.lockForSave(needed, touched);
     } catch (const StockMissing &missing) {
         if (m_kind == CardKind::Return && !missing.key.batch.isEmpty())
             throw CommandRefused(LessQtyTitle, lessQtyText(0));

@@ -1000,8 +1000,7 @@ SavedSale SaleDocument::save()
     for (const SaleLine &line : std::as_const(m_lines))
         needed << StockKey {line.code, line.batch};
     try {
-        ledger.lock(touched);
-        ledger.lockForSave(needed);
+        ledger.lockForSave(needed, touched);
     } catch (const StockMissing &missing) {
         if (missing.key.batch.isEmpty())
             throw CommandRefused(tr("No Item found"),
