@@ -21,12 +21,15 @@ namespace vireo::bench {
 namespace {
 
 // A row of the benchmark; with VIREO_BENCH_TRACE set, the slowest statements of one more run
-// of it are printed too.
+// of it are printed too (its document typed beforehand by `prepare`).
 void addTraced(BenchRun &run, const QString &name, int runs, bool writes,
-    const std::function<void(int)> &operation)
+    const std::function<void(int)> &operation, const std::function<void(int)> &prepare = {})
 {
     run.add(name, runs, writes, operation);
     if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE")) {
+        constexpr int traced = 1000000; // the run BenchRun::trace makes
+        if (prepare)
+            prepare(traced);
         QTextStream out(stdout);
         run.trace(name, operation, out);
     }
@@ -124,11 +127,14 @@ void addSaleRows(BenchRun &run, const QStringList &busiest, const QString &commo
     for (int i = 0; i < 2 * iterations; ++i)
         typedInvoice(i);
     QList<qint64> sold;
-    addTraced(run, u"Save a 5-line sale invoice"_s, iterations, true, [&](int i) {
-        const qint64 number = typedInvoice(i).save().number;
-        if (i < iterations)
-            sold << number; // the compared runs are rolled back
-    });
+    addTraced(
+        run, u"Save a 5-line sale invoice"_s, iterations, true,
+        [&](int i) {
+            const qint64 number = typedInvoice(i).save().number;
+            if (i < iterations)
+                sold << number; // the compared runs are rolled back
+        },
+        [&](int i) { typedInvoice(i); });
 
     std::map<int, std::unique_ptr<pharmacy::SaleReturn>> returns;
     const auto typedReturn = [&](int i) -> pharmacy::SaleReturn & {
@@ -153,8 +159,9 @@ void addSaleRows(BenchRun &run, const QStringList &busiest, const QString &commo
     const int returnCount = int(sold.size());
     for (int i = 0; i < 2 * returnCount; ++i)
         typedReturn(i);
-    addTraced(run, u"Save a 2-line sale return"_s, returnCount, true,
-        [&](int i) { typedReturn(i).save(); });
+    addTraced(
+        run, u"Save a 2-line sale return"_s, returnCount, true,
+        [&](int i) { typedReturn(i).save(); }, [&](int i) { typedReturn(i); });
 }
 
 } // namespace
@@ -228,8 +235,9 @@ void addPharmacyRows(BenchRun &run, const QDate &today)
     };
     for (int i = 0; i < 2 * iterations; ++i)
         typedCard(i);
-    addTraced(run, u"Save a 10-line purchase card"_s, iterations, true,
-        [&](int i) { typedCard(i).save(); });
+    addTraced(
+        run, u"Save a 10-line purchase card"_s, iterations, true,
+        [&](int i) { typedCard(i).save(); }, [&](int i) { typedCard(i); });
 
     addSaleRows(run, busiest, commonStart);
 

@@ -117,6 +117,9 @@ QStringList tables()
     };
 }
 
+// A patient's returns, read to check what the patient may still return.
+const QString kReturnsByPatient = u"CREATE INDEX ix_invr_pid ON InvR (PID)"_s;
+
 QStringList indexes()
 {
     QStringList list {
@@ -132,7 +135,7 @@ QStringList indexes()
             table.toLower(), table, quantities);
     for (const QString &header : {u"PurchM"_s, u"PRetM"_s, u"InvM"_s, u"InvR"_s})
         list << u"CREATE INDEX ix_%1_dat ON %2 (Dat)"_s.arg(header.toLower(), header);
-    list << u"CREATE INDEX ix_invm_pid ON InvM (PID)"_s;
+    list << u"CREATE INDEX ix_invm_pid ON InvM (PID)"_s << kReturnsByPatient;
     for (const QString &scratch : {u"TempPurch"_s, u"TempPR"_s, u"TempInv"_s, u"TempInvR"_s})
         list << u"CREATE INDEX ix_%1_owner ON %2 (compN, UID, sno)"_s.arg(
             scratch.toLower(), scratch);
@@ -725,7 +728,9 @@ QStringList stockMovesFromLines()
 
 void createStockMoves(Database &db, bool ignoreErrors)
 {
-    runStatements(db, stockMoveObjects(db.dialect()) + stockMovesFromLines(), ignoreErrors);
+    runStatements(db,
+        stockMoveObjects(db.dialect()) + stockMovesFromLines() + QStringList {kReturnsByPatient},
+        ignoreErrors);
 }
 
 void createSupplierLedgerTables(Database &db, bool ignoreErrors)

@@ -23,7 +23,8 @@ void upgradePharmacyTables(Database &db, const std::function<void(const QString 
 void createSupplierLedgerTables(Database &db, bool ignoreErrors = false);
 
 // Schema step 17: what the lines of each item and batch have moved, kept by the line tables'
-// triggers (StockMoved per item, BatchMoved per batch), filled from the lines there are.
+// triggers (StockMoved per item, BatchMoved per batch), filled from the lines there are; and
+// sale returns by patient.
 void createStockMoves(Database &db, bool ignoreErrors = false);
 
 // Statements that set StockMoved and BatchMoved again from every line.
