@@ -358,8 +358,12 @@ std::optional<StockLedger::Count> StockLedger::lockRow(const StockKey &key)
 
 void StockLedger::lock(const QList<StockKey> &keys)
 {
-    for (const StockKey &key : inLockOrder(keys))
-        lockRow(key);
+    for (const StockKey &key : inLockOrder(keys)) {
+        if (key.batch.isEmpty())
+            readItem(key.code, true);
+        else
+            readBatch(key.code, key.batch, true);
+    }
 }
 
 void StockLedger::lockForSave(const QList<StockKey> &keys, const QList<StockKey> &alsoLocked)

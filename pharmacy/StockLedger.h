@@ -139,18 +139,19 @@ private:
         QuantityPair before;
         QuantityPair after;
     };
-    // With `shortages`, a count the recount lowered below zero is added to it.
     // Stores the count of an item or batch whose row `count` was read and locked, given what
-    // its lines moved.
+    // its lines moved. With `shortages`, a count it lowered below zero is added to it.
     Recount store(const StockKey &key, const Count &count, qint64 movedPieces,
         QList<StockShortage> *shortages);
     // What the lines of each key moved, by its key text; a key without totals has none.
     QHash<QString, Moved> movedOfKeys(const QList<StockKey> &keys);
+    // With `shortages`, a count the recount lowered below zero is added to it.
     std::optional<Recount> recountItem(const QString &code, QList<StockShortage> *shortages);
     std::optional<Recount> recountBatch(
         const QString &code, const QString &batch, QList<StockShortage> *shortages);
     void inTransaction(const std::function<void()> &work);
 
+    // Reads and locks a row for lockForSave, which remembers it for the recount.
     std::optional<Count> lockRow(const StockKey &key);
 
     Database &m_db;
