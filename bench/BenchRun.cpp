@@ -2,6 +2,7 @@
 #include "BenchRun.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -344,6 +345,17 @@ void traceSlowest(Database &db, QtFloor &floor, const QString &name,
     for (qsizetype i = 0; i < std::min<qsizetype>(8, costs.size()); ++i)
         out << QString::number(costs[i].first, 'f', 2) << " ms  " << costs[i].second.left(160)
             << '\n';
+    // And the statements run most often.
+    QHash<QString, int> runs;
+    for (const Statement &statement : std::as_const(captured))
+        ++runs[statement.sql];
+    QList<std::pair<int, QString>> often;
+    for (auto it = runs.cbegin(); it != runs.cend(); ++it)
+        often.append({it.value(), it.key()});
+    std::sort(
+        often.begin(), often.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (qsizetype i = 0; i < std::min<qsizetype>(8, often.size()) && often[i].first > 1; ++i)
+        out << often[i].first << " x  " << often[i].second.left(160) << '\n';
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "StockLedger.h"
 #include "db/Transaction.h"
 
+#include <QTextStream>
+
 #include <map>
 #include <memory>
 
@@ -17,6 +19,21 @@ using namespace Qt::StringLiterals;
 
 namespace vireo::bench {
 namespace {
+
+// A row of the benchmark; with VIREO_BENCH_TRACE set, the slowest statements of one more run
+// of it are printed too (its document typed beforehand by `prepare`).
+void addTraced(BenchRun &run, const QString &name, int runs, bool writes,
+    const std::function<void(int)> &operation, const std::function<void(int)> &prepare = {})
+{
+    run.add(name, runs, writes, operation);
+    if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE")) {
+        constexpr int traced = 1000000; // the run BenchRun::trace makes
+        if (prepare)
+            prepare(traced);
+        QTextStream out(stdout);
+        run.trace(name, operation, out);
+    }
+}
 
 // The items a counter looks up: the ones with the most sale lines first, as counters ask for
 // the busy items all day.
@@ -110,11 +127,14 @@ void addSaleRows(BenchRun &run, const QStringList &busiest, const QString &commo
     for (int i = 0; i < 2 * iterations; ++i)
         typedInvoice(i);
     QList<qint64> sold;
-    run.add(u"Save a 5-line sale invoice"_s, iterations, true, [&](int i) {
-        const qint64 number = typedInvoice(i).save().number;
-        if (i < iterations)
-            sold << number; // the compared runs are rolled back
-    });
+    addTraced(
+        run, u"Save a 5-line sale invoice"_s, iterations, true,
+        [&](int i) {
+            const qint64 number = typedInvoice(i).save().number;
+            if (i < iterations)
+                sold << number; // the compared runs are rolled back
+        },
+        [&](int i) { typedInvoice(i); });
 
     std::map<int, std::unique_ptr<pharmacy::SaleReturn>> returns;
     const auto typedReturn = [&](int i) -> pharmacy::SaleReturn & {
@@ -139,8 +159,9 @@ void addSaleRows(BenchRun &run, const QStringList &busiest, const QString &commo
     const int returnCount = int(sold.size());
     for (int i = 0; i < 2 * returnCount; ++i)
         typedReturn(i);
-    run.add(
-        u"Save a 2-line sale return"_s, returnCount, true, [&](int i) { typedReturn(i).save(); });
+    addTraced(
+        run, u"Save a 2-line sale return"_s, returnCount, true,
+        [&](int i) { typedReturn(i).save(); }, [&](int i) { typedReturn(i); });
 }
 
 } // namespace
@@ -172,8 +193,8 @@ void addPharmacyRows(BenchRun &run, const QDate &today)
         [&](int i) { findItemByCode(db, codeOf(i)); });
     // The recount a save runs for a line of one of the busiest items: the item and the
     // line's batch, locked and recounted from every movement of ten years.
-    run.add(u"Recount an item and a batch, as a line's save does (among the busiest)"_s, iterations,
-        true, [&](int i) {
+    addTraced(run, u"Recount an item and a batch, as a line's save does (among the busiest)"_s,
+        iterations, true, [&](int i) {
             const QString code = busiest[i % std::min<qsizetype>(3, busiest.size())];
             Transaction tx(db);
             pharmacy::StockLedger(db).recountForSave({{code, {}}, {code, batchInStock(db, code)}});
@@ -214,8 +235,9 @@ void addPharmacyRows(BenchRun &run, const QDate &today)
     };
     for (int i = 0; i < 2 * iterations; ++i)
         typedCard(i);
-    run.add(
-        u"Save a 10-line purchase card"_s, iterations, true, [&](int i) { typedCard(i).save(); });
+    addTraced(
+        run, u"Save a 10-line purchase card"_s, iterations, true,
+        [&](int i) { typedCard(i).save(); }, [&](int i) { typedCard(i); });
 
     addSaleRows(run, busiest, commonStart);
 
@@ -230,7 +252,7 @@ void addPharmacyRows(BenchRun &run, const QDate &today)
         [&](int) { card.orderReport(company, QString()); });
     run.add(u"Stock card: item list (every company)"_s, reports, false,
         [&](int) { card.itemList(QString(), pharmacy::AllCompanies); });
-    run.add(u"Expiry alert report (every company)"_s, reports, false,
+    addTraced(run, u"Expiry alert report (every company)"_s, reports, false,
         [&](int) { card.expiryAlertReport(today); });
     currentUser() = kept;
 }

@@ -5,6 +5,7 @@
 // Usage: vireo-bench --database URL [--years Y] [--iterations N] [--load N [--seconds S]]
 //   --years Y  first fills an empty database with Y years of a busy clinic
 //   --load N   then N counters at once, separate processes, for S seconds (60)
+//   --only A   times only the rows of A: reception, doctor, pharmacy, accounts or diagnostics
 #include "AccountsBench.h"
 #include "BenchRun.h"
 #include "DataHelpers.h"
@@ -39,6 +40,9 @@ int main(int argc, char *argv[])
     parser.addOption({u"iterations"_s, u"Runs of each operation (200)."_s, u"N"_s, u"200"_s});
     parser.addOption({u"load"_s, u"Then the load run with N counters at once."_s, u"N"_s});
     parser.addOption({u"seconds"_s, u"How long the load run lasts (60)."_s, u"S"_s, u"60"_s});
+    parser.addOption({u"only"_s,
+        u"Time only the rows of AREA: reception, doctor, pharmacy, accounts or diagnostics."_s,
+        u"AREA"_s});
     parser.addOption({u"counter"_s, u"Be counter N of a load run (internal)."_s, u"N"_s});
     parser.process(app);
     QTextStream out(stdout);
@@ -71,14 +75,24 @@ int main(int argc, char *argv[])
         const int iterations = parser.value(u"iterations"_s).toInt();
         if (iterations > 0) {
             bench::BenchRun run(db, iterations);
-            bench::addReceptionRows(run, today);
-            bench::addDoctorRows(run, today);
-            bench::addPharmacyRows(run, today);
-            bench::addStockReportRows(run, today);
-            bench::addPharmacyReportRows(run, today);
-            bench::addAccountsRows(run, today);
-            bench::addDiagnosticsRows(run, today);
-            if (qEnvironmentVariableIsSet("VIREO_BENCH_TRACE"))
+            const QString only = parser.value(u"only"_s);
+            const auto wanted = [&](const QString &area) {
+                return only.isEmpty() || only == area;
+            };
+            if (wanted(u"reception"_s))
+                bench::addReceptionRows(run, today);
+            if (wanted(u"doctor"_s))
+                bench::addDoctorRows(run, today);
+            if (wanted(u"pharmacy"_s)) {
+                bench::addPharmacyRows(run, today);
+                bench::addStockReportRows(run, today);
+                bench::addPharmacyReportRows(run, today);
+            }
+            if (wanted(u"accounts"_s))
+                bench::addAccountsRows(run, today);
+            if (wanted(u"diagnostics"_s))
+                bench::addDiagnosticsRows(run, today);
+            if (wanted(u"reception"_s) && qEnvironmentVariableIsSet("VIREO_BENCH_TRACE"))
                 bench::traceReceptionSaves(run, today, out);
             out << "\n"
                 << db.dialect().engineName() << ", " << CountRecords(db, u"PHistory"_s, {})

@@ -148,6 +148,95 @@ QStringList indexes()
     return list;
 }
 
+// What each kind of line moves, kept per item and per batch in StockMoved and BatchMoved by
+// the line tables' own triggers, so that a recount reads one row instead of every line of the
+// item: purchased packs with their bonus, packs returned to suppliers with their bonus, packs
+// and pieces sold, packs and pieces patients brought back.
+struct MovedSource
+{
+    QString table;
+    QStringList totals; // columns of StockMoved and BatchMoved
+    QStringList amounts; // the line's share of each, %1 the row (NEW or OLD)
+    QString watched; // the line's columns that change the totals
+};
+
+const QList<MovedSource> &movedSources()
+{
+    static const QList<MovedSource> sources {
+        {u"Purchase"_s, {u"Bought"_s}, {u"%1.Qty + %1.Bon"_s}, u"Code, Batch, Qty, Bon"_s},
+        {u"PReturn"_s, {u"SentBack"_s}, {u"%1.Qty + %1.Bon"_s}, u"Code, Batch, Qty, Bon"_s},
+        {u"Invoice"_s, {u"SoldQty"_s, u"SoldUnits"_s}, {u"%1.Qty"_s, u"%1.Units"_s},
+            u"Code, Batch, Qty, Units"_s},
+        {u"InvoiceR"_s, {u"BackQty"_s, u"BackUnits"_s}, {u"%1.Qty"_s, u"%1.Units"_s},
+            u"Code, Batch, Qty, Units"_s},
+    };
+    return sources;
+}
+
+const QString kMovedColumns = u"Bought INTEGER NOT NULL DEFAULT 0, "
+                              "SentBack INTEGER NOT NULL DEFAULT 0, "
+                              "SoldQty INTEGER NOT NULL DEFAULT 0, "
+                              "SoldUnits INTEGER NOT NULL DEFAULT 0, "
+                              "BackQty INTEGER NOT NULL DEFAULT 0, "
+                              "BackUnits INTEGER NOT NULL DEFAULT 0"_s;
+
+// Adds a line's movement (sign "-" takes it off) to its item's and its batch's totals.
+QStringList movedUpserts(const MovedSource &source, const QString &row, const QString &sign)
+{
+    QStringList statements;
+    for (const auto &[target, keys] : {std::pair {u"StockMoved"_s, QStringList {u"Code"_s}},
+             std::pair {u"BatchMoved"_s, QStringList {u"Code"_s, u"Batch"_s}}}) {
+        QStringList values;
+        for (const QString &key : keys)
+            values << row + u'.' + key;
+        QStringList sets;
+        for (qsizetype i = 0; i < source.totals.size(); ++i) {
+            values << sign + u'(' + source.amounts.at(i).arg(row) + u')';
+            sets << source.totals.at(i) + u" = "_s + target + u'.' + source.totals.at(i) +
+                    u" + excluded."_s + source.totals.at(i);
+        }
+        statements << u"INSERT INTO "_s + target + u" ("_s + (keys + source.totals).join(u", "_s) +
+                u") VALUES ("_s + values.join(u", "_s) + u") ON CONFLICT ("_s + keys.join(u", "_s) +
+                u") DO UPDATE SET "_s + sets.join(u", "_s) + u';';
+    }
+    return statements;
+}
+
+QStringList stockMoveObjects(const Dialect &d)
+{
+    QStringList statements {
+        typed(d,
+            u"CREATE TABLE StockMoved (Code ${TEXT} NOT NULL PRIMARY KEY, "_s + kMovedColumns +
+                u")"_s),
+        typed(d,
+            u"CREATE TABLE BatchMoved (Code ${TEXT} NOT NULL, Batch ${TEXT} NOT NULL, "_s +
+                kMovedColumns + u", PRIMARY KEY (Code, Batch))"_s),
+    };
+    for (const MovedSource &source : movedSources()) {
+        const QString name = u"tr_"_s + source.table.toLower() + u"_moved"_s;
+        const QString added = movedUpserts(source, u"NEW"_s, QString()).join(u' ');
+        const QString removed = movedUpserts(source, u"OLD"_s, u"-"_s).join(u' ');
+        if (d.isPostgres()) {
+            statements << u"CREATE OR REPLACE FUNCTION "_s + name +
+                    u"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP <> 'INSERT' "
+                    "THEN "_s +
+                    removed + u" END IF; IF TG_OP <> 'DELETE' THEN "_s + added +
+                    u" END IF; RETURN NULL; END $$"_s;
+            statements << u"CREATE TRIGGER "_s + name + u" AFTER INSERT OR DELETE OR UPDATE OF "_s +
+                    source.watched + u" ON "_s + source.table +
+                    u" FOR EACH ROW EXECUTE FUNCTION "_s + name + u"()"_s;
+        } else {
+            statements << u"CREATE TRIGGER "_s + name + u"_ai AFTER INSERT ON "_s + source.table +
+                    u" BEGIN "_s + added + u" END"_s;
+            statements << u"CREATE TRIGGER "_s + name + u"_ad AFTER DELETE ON "_s + source.table +
+                    u" BEGIN "_s + removed + u" END"_s;
+            statements << u"CREATE TRIGGER "_s + name + u"_au AFTER UPDATE OF "_s + source.watched +
+                    u" ON "_s + source.table + u" BEGIN "_s + removed + u' ' + added + u" END"_s;
+        }
+    }
+    return statements;
+}
+
 struct View
 {
     QString name;
@@ -619,8 +708,37 @@ void createPharmacyTables(Database &db, bool ignoreErrors)
     statements << indexes();
     for (const QString &column : {u"Code"_s, u"Name"_s})
         statements << d.searchIndexes(u"Stock"_s, column);
+    statements << stockMoveObjects(d);
     runStatements(db, statements, ignoreErrors);
     createPharmacyViews(db, ignoreErrors);
+}
+
+QStringList stockMovesFromLines()
+{
+    QStringList statements {u"DELETE FROM StockMoved"_s, u"DELETE FROM BatchMoved"_s};
+    for (const MovedSource &source : movedSources()) {
+        for (const auto &[target, keys] : {std::pair {u"StockMoved"_s, u"Code"_s},
+                 std::pair {u"BatchMoved"_s, u"Code, Batch"_s}}) {
+            QStringList sums;
+            QStringList sets;
+            for (qsizetype i = 0; i < source.totals.size(); ++i) {
+                sums << u"SUM("_s + source.amounts.at(i).arg(source.table) + u')';
+                sets << source.totals.at(i) + u" = "_s + target + u'.' + source.totals.at(i) +
+                        u" + excluded."_s + source.totals.at(i);
+            }
+            // "WHERE 1 = 1" keeps SQLite from reading ON CONFLICT as a join's ON.
+            statements << u"INSERT INTO "_s + target + u" ("_s + keys + u", "_s +
+                    source.totals.join(u", "_s) + u") SELECT "_s + keys + u", "_s +
+                    sums.join(u", "_s) + u" FROM "_s + source.table + u" WHERE 1 = 1 GROUP BY "_s +
+                    keys + u" ON CONFLICT ("_s + keys + u") DO UPDATE SET "_s + sets.join(u", "_s);
+        }
+    }
+    return statements;
+}
+
+void createStockMoves(Database &db, bool ignoreErrors)
+{
+    runStatements(db, stockMoveObjects(db.dialect()) + stockMovesFromLines(), ignoreErrors);
 }
 
 void createSupplierLedgerTables(Database &db, bool ignoreErrors)

@@ -26,6 +26,12 @@ void createSupplierLedgerTables(Database &db, bool ignoreErrors = false);
 // views made again (the documents' moment as a real date and time, summaries with their
 // totals before discount).
 void createPharmacyReportObjects(Database &db, bool ignoreErrors = false);
+// Schema step 17: what the lines of each item and batch have moved, kept by the line tables'
+// triggers (StockMoved per item, BatchMoved per batch), filled from the lines there are.
+void createStockMoves(Database &db, bool ignoreErrors = false);
+
+// Statements that set StockMoved and BatchMoved again from every line.
+QStringList stockMovesFromLines();
 
 // The pharmacy's views, each dropped and made again (the expiry list included).
 void createPharmacyViews(Database &db, bool ignoreErrors = false);

@@ -372,6 +372,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 15, createIssueAndLabelTables);
     if (stamp >= 1 && stamp < 16)
         ownStep(db, 16, createDiagnosticsObjects);
+    if (stamp >= 1 && stamp < 17)
+        ownStep(db, 17, createStockMoves);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)

@@ -9,7 +9,9 @@
 #include "db/NumberAllocator.h"
 #include "db/Transaction.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QSet>
 
 namespace vireo::pharmacy {
 
@@ -572,6 +574,91 @@ void PurchaseCard::writeLines(qint64 card, const QString &tag)
 
 void PurchaseCard::findOrAddBatches()
 {
+    // Each batch of the card once: the first of its lines adds it, the last sets its prices.
+    struct CardBatch
+    {
+        const CardLine *first;
+        const CardLine *last;
+    };
+    const auto keyOf = [](const QString &code, const QString &batch) {
+        return code.toLower() + u'\x1f' + batch.toLower();
+    };
+    QStringList order;
+    QHash<QString, CardBatch> batches;
+    QStringList wanted;
+    QVariantList values;
+    QStringList codes;
+    QVariantList codeValues;
+    for (const CardLine &line : std::as_const(m_lines)) {
+        const QString key = keyOf(line.code, line.batch);
+        if (batches.contains(key)) {
+            batches[key].last = &line;
+            continue;
+        }
+        order << key;
+        batches.insert(key, {&line, &line});
+        wanted << u"(Code = ? AND Batch = ?)"_s;
+        values << line.code << line.batch;
+        if (!codes.contains(line.code.toLower())) {
+            codes << line.code.toLower();
+            codeValues << line.code;
+        }
+    }
+    // The batches stored already and each item's last batch serial, read at once. The card's
+    // items are locked by this save: no other save adds a batch of them meanwhile.
+    QSet<QString> stored;
+    QHash<QString, qint64> lastSerial;
+    {
+        QSqlQuery rows = m_db.exec(u"SELECT 0, Code, Batch, 0 FROM BatchExpiry WHERE "_s +
+                wanted.join(u" OR "_s) +
+                u" UNION ALL SELECT 1, Code, '', (SELECT MAX(Serials.SNO) FROM BatchExpiry "
+                "Serials WHERE Serials.Code = Stock.Code) FROM Stock WHERE Code IN ("_s +
+                Placeholders(codeValues.size()) + u")"_s,
+            values + codeValues);
+        while (rows.next()) {
+            if (rows.value(0).toInt() == 0)
+                stored.insert(keyOf(rows.value(1).toString(), rows.value(2).toString()));
+            else
+                lastSerial.insert(rows.value(1).toString().toLower(), rows.value(3).toLongLong());
+        }
+    }
+    QList<QVariantList> added;
+    for (const QString &key : std::as_const(order)) {
+        const CardBatch &batch = batches.value(key);
+        if (stored.contains(key)) {
+            m_db.exec(u"UPDATE BatchExpiry SET Retail = ?, TP = ? WHERE Code = ? AND Batch = ?"_s,
+                {storedMoney(batch.last->retail), storedMoney(batch.last->tradePrice),
+                    batch.first->code, batch.first->batch});
+            continue;
+        }
+        const CardLine &line = *batch.first;
+        added.append({++lastSerial[line.code.toLower()], line.code, line.batch,
+            line.expiry.isValid() ? QVariant(line.expiry) : QVariant(),
+            storedMoney(batch.last->retail), storedMoney(batch.last->tradePrice),
+            line.qty + line.bonus, 0, 0, 0});
+    }
+    if (added.isEmpty())
+        return;
+    {
+        Transaction savepoint(m_db);
+        try {
+            InsertRows(m_db, u"BatchExpiry"_s,
+                {u"SNO"_s, u"Code"_s, u"Batch"_s, u"ExpDate"_s, u"Retail"_s, u"TP"_s, u"Qty"_s,
+                    u"Units"_s, u"OpQty"_s, u"OpUnits"_s},
+                added);
+            savepoint.commit();
+            return;
+        } catch (const DbError &error) {
+            if (error.kind() != DbError::Kind::UniqueViolation)
+                throw;
+        }
+    }
+    // A batch was added elsewhere without the item's lock: one by one, as each finds it.
+    addBatchesOneByOne();
+}
+
+void PurchaseCard::addBatchesOneByOne()
+{
     for (const CardLine &line : std::as_const(m_lines)) {
         // A batch two workstations buy at once is added once: the second insert meets the
         // unique (Code, Batch), is undone, and finds the first one's row.
@@ -678,12 +765,11 @@ SavedCard PurchaseCard::save()
     lockSupplierForSave();
     StockLedger ledger(m_db);
     const QList<StockKey> touched = touchedKeys();
-    ledger.lock(touched);
     QList<StockKey> needed;
     for (const CardLine &line : std::as_const(m_lines))
         needed << StockKey {line.code, m_kind == CardKind::Return ? line.batch : QString()};
     try {
-        ledger.lockForSave(needed);
+        ledger.lockForSave(needed, touched);
     } catch (const StockMissing &missing) {
         if (m_kind == CardKind::Return && !missing.key.batch.isEmpty())
             throw CommandRefused(LessQtyTitle, lessQtyText(0));

@@ -193,6 +193,7 @@ private:
     void updateHeader();
     void writeLines(qint64 card, const QString &tag);
     void findOrAddBatches();
+    void addBatchesOneByOne();
     void setItemPrices();
     void writePurchaseTemp(qint64 card, const QString &tag);
     void refuseShortReturn(const StockShortage &shortage);

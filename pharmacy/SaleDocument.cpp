@@ -340,19 +340,21 @@ qint64 SaleDocument::soldLessReturned(
 {
     const auto found = item(code);
     const qint64 pack = found ? found->pack : 1;
-    // Pieces are counted at today's pack, as the stock recount counts them.
+    // Pieces are counted at today's pack, as the stock recount counts them. The patient's
+    // documents are read first: the code and batch compare as their columns do (without
+    // regard to case), written so that no plan starts from the item's lines instead, which
+    // for a busy batch are thousands.
+    const QString sameLine = u" AND LOWER(%1.Code) = LOWER(?) AND LOWER(%1.Batch) = LOWER(?)"_s;
     QSqlQuery sums = m_db.exec(
-        u"SELECT (SELECT COALESCE(SUM(Invoice.Qty), 0) FROM Invoice INNER JOIN InvM ON "
-        "InvM.InvNo = Invoice.InvNo WHERE Invoice.Code = ? AND Invoice.Batch = ? AND "
-        "InvM.PID = ?), (SELECT COALESCE(SUM(Invoice.Units), 0) FROM Invoice INNER JOIN InvM ON "
-        "InvM.InvNo = Invoice.InvNo WHERE Invoice.Code = ? AND Invoice.Batch = ? AND "
-        "InvM.PID = ?), (SELECT COALESCE(SUM(InvoiceR.Qty), 0) FROM InvoiceR INNER JOIN InvR ON "
-        "InvR.InvNo = InvoiceR.InvNo WHERE InvoiceR.Code = ? AND InvoiceR.Batch = ? AND "
-        "InvR.PID = ? AND InvR.InvNo <> ?), (SELECT COALESCE(SUM(InvoiceR.Units), 0) FROM "
-        "InvoiceR INNER JOIN InvR ON InvR.InvNo = InvoiceR.InvNo WHERE InvoiceR.Code = ? AND "
-        "InvoiceR.Batch = ? AND InvR.PID = ? AND InvR.InvNo <> ?)"_s,
-        {code, batch, pid, code, batch, pid, code, batch, pid, exceptReturn, code, batch, pid,
-            exceptReturn});
+        u"SELECT sold.Packs, sold.Pieces, back.Packs, back.Pieces FROM (SELECT "
+        "COALESCE(SUM(Invoice.Qty), 0) AS Packs, COALESCE(SUM(Invoice.Units), 0) AS Pieces FROM "
+        "InvM INNER JOIN Invoice ON Invoice.InvNo = InvM.InvNo WHERE InvM.PID = ?"_s +
+            sameLine.arg(u"Invoice"_s) +
+            u") sold, (SELECT COALESCE(SUM(InvoiceR.Qty), 0) AS Packs, "
+            "COALESCE(SUM(InvoiceR.Units), 0) AS Pieces FROM InvR INNER JOIN InvoiceR ON "
+            "InvoiceR.InvNo = InvR.InvNo WHERE InvR.PID = ? AND InvR.InvNo <> ?"_s +
+            sameLine.arg(u"InvoiceR"_s) + u") back"_s,
+        {pid, code, batch, pid, exceptReturn, code, batch});
     sums.next();
     const qint64 sold = sums.value(0).toLongLong() * pack + sums.value(1).toLongLong();
     const qint64 returned = sums.value(2).toLongLong() * pack + sums.value(3).toLongLong();
@@ -1000,8 +1002,7 @@ SavedSale SaleDocument::save()
     for (const SaleLine &line : std::as_const(m_lines))
         needed << StockKey {line.code, line.batch};
     try {
-        ledger.lock(touched);
-        ledger.lockForSave(needed);
+        ledger.lockForSave(needed, touched);
     } catch (const StockMissing &missing) {
         if (missing.key.batch.isEmpty())
             throw CommandRefused(tr("No Item found"),

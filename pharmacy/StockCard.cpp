@@ -523,9 +523,13 @@ StockReport StockCard::orderReport(qint64 company, const QString &companyEntry)
 
 report::ReportData StockCard::expiryRows(const QString &criteria, const QVariantList &values)
 {
+    // The names compare as their columns do, without regard to case; on PostgreSQL through
+    // their lower case, which sorts the many batches of a long list far faster.
+    const Dialect &d = m_db.dialect();
     return report::ReportData::fromQuery(m_db,
         u"SELECT CmpName, Code, Name, Batch, ExpDate, Qty, Units FROM QExpiryM WHERE "_s +
-            criteria + u" AND Qty + Units > 0 ORDER BY CmpName, Name, ExpDate, Batch"_s,
+            criteria + u" AND Qty + Units > 0 ORDER BY "_s + d.prefixOrder(u"CmpName"_s) + u", "_s +
+            d.prefixOrder(u"Name"_s) + u", ExpDate, "_s + d.prefixOrder(u"Batch"_s),
         values);
 }
 

@@ -3,6 +3,10 @@
 #include "db/Transaction.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
+
+#include <QSet>
 
 namespace vireo::pharmacy {
 
@@ -105,33 +109,139 @@ std::optional<StockLedger::Count> StockLedger::readCount(
     return count;
 }
 
+qint64 StockLedger::Moved::pieces(qint64 pack) const
+{
+    return (bought - sentBack) * pack - (soldPacks * pack + soldPieces) +
+        (backPacks * pack + backPieces);
+}
+
+QVariantList StockLedger::Moved::values() const
+{
+    return {bought, sentBack, soldPacks, soldPieces, backPacks, backPieces};
+}
+
+StockLedger::Moved StockLedger::movedOf(const QSqlQuery &row, int first)
+{
+    return {row.value(first).toLongLong(), row.value(first + 1).toLongLong(),
+        row.value(first + 2).toLongLong(), row.value(first + 3).toLongLong(),
+        row.value(first + 4).toLongLong(), row.value(first + 5).toLongLong()};
+}
+
+namespace {
+
+const QString kMovedColumns = u"Bought, SentBack, SoldQty, SoldUnits, BackQty, BackUnits"_s;
+
+} // namespace
+
 qint64 StockLedger::movedPieces(const QString &code, const QString *batch, qint64 pack)
 {
-    const QString filter = batch ? u" WHERE Code = ? AND Batch = ?"_s : u" WHERE Code = ?"_s;
-    QVariantList values;
-    for (int i = 0; i < 4; ++i) {
-        values << code;
-        if (batch)
-            values << *batch;
-    }
-    // Each table's lines of the item are read once: packs and pieces sold are added up in the
-    // same pass, which halves the work for the busiest items.
-    QSqlQuery sums = m_db.exec(u"SELECT (SELECT COALESCE(SUM(Qty + Bon), 0) FROM Purchase"_s +
-            filter + u"), (SELECT COALESCE(SUM(Qty + Bon), 0) FROM PReturn"_s + filter +
-            u"), sold.Packs, sold.Pieces, returned.Packs, returned.Pieces FROM "
-            "(SELECT COALESCE(SUM(Qty), 0) AS Packs, COALESCE(SUM(Units), 0) AS Pieces "
-            "FROM Invoice"_s +
-            filter +
-            u") sold, (SELECT COALESCE(SUM(Qty), 0) AS Packs, COALESCE(SUM(Units), 0) AS Pieces "
-            "FROM InvoiceR"_s +
-            filter + u") returned"_s,
-        values);
+    // The totals the line tables' triggers keep, under the same locks as the lines.
+    QSqlQuery row = batch
+        ? m_db.exec(
+              u"SELECT "_s + kMovedColumns + u" FROM BatchMoved WHERE Code = ? AND Batch = ?"_s,
+              {code, *batch})
+        : m_db.exec(u"SELECT "_s + kMovedColumns + u" FROM StockMoved WHERE Code = ?"_s, {code});
+    return row.next() ? movedOf(row, 0).pieces(pack) : 0;
+}
+
+void StockLedger::checkMoves(const QString &code)
+{
+    // The item's lines, each table read once.
+    QSqlQuery sums = m_db.exec(u"SELECT (SELECT COALESCE(SUM(Qty + Bon), 0) FROM Purchase "
+                               "WHERE Code = ?), (SELECT COALESCE(SUM(Qty + Bon), 0) FROM "
+                               "PReturn WHERE Code = ?), sold.Packs, sold.Pieces, back.Packs, "
+                               "back.Pieces FROM (SELECT COALESCE(SUM(Qty), 0) AS Packs, "
+                               "COALESCE(SUM(Units), 0) AS Pieces FROM Invoice WHERE Code = ?) "
+                               "sold, (SELECT COALESCE(SUM(Qty), 0) AS Packs, "
+                               "COALESCE(SUM(Units), 0) AS Pieces FROM InvoiceR WHERE Code = ?) "
+                               "back"_s,
+        {code, code, code, code});
     sums.next();
-    const qint64 bought = sums.value(0).toLongLong();
-    const qint64 returnedToSupplier = sums.value(1).toLongLong();
-    const qint64 soldPieces = sums.value(2).toLongLong() * pack + sums.value(3).toLongLong();
-    const qint64 returnedPieces = sums.value(4).toLongLong() * pack + sums.value(5).toLongLong();
-    return (bought - returnedToSupplier) * pack - soldPieces + returnedPieces;
+    const Moved fromLines = movedOf(sums, 0);
+    QSqlQuery kept =
+        m_db.exec(u"SELECT "_s + kMovedColumns + u" FROM StockMoved WHERE Code = ?"_s, {code});
+    const bool hasRow = kept.next();
+    if (!hasRow || movedOf(kept, 0) != fromLines)
+        setMoved(u"StockMoved"_s, {code}, fromLines);
+
+    // Its batches: every batch named on a line, and every batch with totals kept.
+    std::map<QString, std::pair<QString, Moved>> batches; // by batch, as the columns compare
+    const auto slot = [&](const QString &batch) -> Moved & {
+        auto &entry = batches[batch.toLower()];
+        if (entry.first.isEmpty())
+            entry.first = batch;
+        return entry.second;
+    };
+    QSqlQuery lines = m_db.exec(
+        u"SELECT 0, Batch, SUM(Qty + Bon), 0 FROM Purchase WHERE Code = ? GROUP BY Batch "
+        "UNION ALL SELECT 1, Batch, SUM(Qty + Bon), 0 FROM PReturn WHERE Code = ? GROUP BY Batch "
+        "UNION ALL SELECT 2, Batch, SUM(Qty), SUM(Units) FROM Invoice WHERE Code = ? GROUP BY "
+        "Batch UNION ALL SELECT 3, Batch, SUM(Qty), SUM(Units) FROM InvoiceR WHERE Code = ? "
+        "GROUP BY Batch"_s,
+        {code, code, code, code});
+    while (lines.next()) {
+        Moved &moved = slot(lines.value(1).toString());
+        const qint64 packs = lines.value(2).toLongLong();
+        const qint64 pieces = lines.value(3).toLongLong();
+        switch (lines.value(0).toInt()) {
+        case 0:
+            moved.bought += packs;
+            break;
+        case 1:
+            moved.sentBack += packs;
+            break;
+        case 2:
+            moved.soldPacks += packs;
+            moved.soldPieces += pieces;
+            break;
+        default:
+            moved.backPacks += packs;
+            moved.backPieces += pieces;
+        }
+    }
+    std::map<QString, Moved> stored;
+    QSqlQuery keptBatches = m_db.exec(
+        u"SELECT Batch, "_s + kMovedColumns + u" FROM BatchMoved WHERE Code = ?"_s, {code});
+    while (keptBatches.next()) {
+        const QString batch = keptBatches.value(0).toString();
+        slot(batch);
+        stored[batch.toLower()] = movedOf(keptBatches, 1);
+    }
+    for (const auto &[key, entry] : batches) {
+        const auto found = stored.find(key);
+        if (found == stored.end() || found->second != entry.second)
+            setMoved(u"BatchMoved"_s, {code, entry.first}, entry.second);
+    }
+}
+
+void StockLedger::setMoved(const QString &table, const QVariantList &key, const Moved &moved)
+{
+    const QString keys = key.size() == 1 ? u"Code"_s : u"Code, Batch"_s;
+    QStringList sets;
+    for (const QString &column : kMovedColumns.split(u", "_s))
+        sets << column + u" = excluded."_s + column;
+    m_db.exec(u"INSERT INTO "_s + table + u" ("_s + keys + u", "_s + kMovedColumns +
+            u") VALUES (?, ?, ?, ?, ?, ?"_s + (key.size() == 1 ? u""_s : u", ?"_s) +
+            u", ?) ON CONFLICT ("_s + keys + u") DO UPDATE SET "_s + sets.join(u", "_s),
+        key + moved.values());
+}
+
+StockLedger::Recount StockLedger::store(
+    const StockKey &key, const Count &count, qint64 movedPieces, QList<StockShortage> *shortages)
+{
+    const qint64 pieces = count.openingPieces + movedPieces;
+    const QuantityPair after = pairOf(pieces, count.pack);
+    if (shortages && pieces < 0 && pieces < piecesOf(count.stored, count.pack))
+        shortages->append(StockShortage(key, count.name, after, count.stored));
+    if (after != count.stored) {
+        if (key.batch.isEmpty())
+            m_db.exec(u"UPDATE Stock SET Qty = ?, Units = ? WHERE Code = ?"_s,
+                {after.qty, after.units, key.code});
+        else
+            m_db.exec(u"UPDATE BatchExpiry SET Qty = ?, Units = ? WHERE Code = ? AND Batch = ?"_s,
+                {after.qty, after.units, key.code, key.batch});
+    }
+    return Recount {count.stored, after};
 }
 
 std::optional<StockLedger::Recount> StockLedger::recountItem(
@@ -140,14 +250,7 @@ std::optional<StockLedger::Recount> StockLedger::recountItem(
     const auto count = readItem(code, true);
     if (!count)
         return std::nullopt;
-    const qint64 pieces = count->openingPieces + movedPieces(code, nullptr, count->pack);
-    const QuantityPair after = pairOf(pieces, count->pack);
-    if (shortages && pieces < 0 && pieces < piecesOf(count->stored, count->pack))
-        shortages->append(StockShortage({code, {}}, count->name, after, count->stored));
-    if (after != count->stored)
-        m_db.exec(u"UPDATE Stock SET Qty = ?, Units = ? WHERE Code = ?"_s,
-            {after.qty, after.units, code});
-    return Recount {count->stored, after};
+    return store({code, {}}, *count, movedPieces(code, nullptr, count->pack), shortages);
 }
 
 std::optional<StockLedger::Recount> StockLedger::recountBatch(
@@ -156,14 +259,51 @@ std::optional<StockLedger::Recount> StockLedger::recountBatch(
     const auto count = readBatch(code, batch, true);
     if (!count)
         return std::nullopt;
-    const qint64 pieces = count->openingPieces + movedPieces(code, &batch, count->pack);
-    const QuantityPair after = pairOf(pieces, count->pack);
-    if (shortages && pieces < 0 && pieces < piecesOf(count->stored, count->pack))
-        shortages->append(StockShortage({code, batch}, count->name, after, count->stored));
-    if (after != count->stored)
-        m_db.exec(u"UPDATE BatchExpiry SET Qty = ?, Units = ? WHERE Code = ? AND Batch = ?"_s,
-            {after.qty, after.units, code, batch});
-    return Recount {count->stored, after};
+    return store({code, batch}, *count, movedPieces(code, &batch, count->pack), shortages);
+}
+
+namespace {
+
+// Codes and batches compare without regard to case, as their columns do.
+QString keyText(const QString &code, const QString &batch)
+{
+    return code.toLower() + u'\x1f' + batch.toLower();
+}
+
+} // namespace
+
+QHash<QString, StockLedger::Moved> StockLedger::movedOfKeys(const QList<StockKey> &keys)
+{
+    QHash<QString, Moved> moved;
+    QStringList items;
+    QStringList batches;
+    QVariantList itemValues;
+    QVariantList batchValues;
+    for (const StockKey &key : keys) {
+        if (key.batch.isEmpty()) {
+            items << u"?"_s;
+            itemValues << key.code;
+        } else {
+            batches << u"(Code = ? AND Batch = ?)"_s;
+            batchValues << key.code << key.batch;
+        }
+    }
+    if (!items.isEmpty()) {
+        QSqlQuery rows = m_db.exec(u"SELECT Code, '', "_s + kMovedColumns +
+                u" FROM StockMoved WHERE Code IN ("_s + items.join(u", "_s) + u')',
+            itemValues);
+        while (rows.next())
+            moved.insert(keyText(rows.value(0).toString(), QString()), movedOf(rows, 2));
+    }
+    if (!batches.isEmpty()) {
+        QSqlQuery rows = m_db.exec(u"SELECT Code, Batch, "_s + kMovedColumns +
+                u" FROM BatchMoved WHERE "_s + batches.join(u" OR "_s),
+            batchValues);
+        while (rows.next())
+            moved.insert(
+                keyText(rows.value(0).toString(), rows.value(1).toString()), movedOf(rows, 2));
+    }
+    return moved;
 }
 
 std::optional<QuantityPair> StockLedger::updateQty(const QString &code)
@@ -207,6 +347,15 @@ QList<StockKey> inLockOrder(QList<StockKey> keys)
 
 } // namespace
 
+std::optional<StockLedger::Count> StockLedger::lockRow(const StockKey &key)
+{
+    auto count =
+        key.batch.isEmpty() ? readItem(key.code, true) : readBatch(key.code, key.batch, true);
+    if (count)
+        m_held.insert(keyText(key.code, key.batch), *count);
+    return count;
+}
+
 void StockLedger::lock(const QList<StockKey> &keys)
 {
     for (const StockKey &key : inLockOrder(keys)) {
@@ -217,25 +366,43 @@ void StockLedger::lock(const QList<StockKey> &keys)
     }
 }
 
-void StockLedger::lockForSave(const QList<StockKey> &keys)
+void StockLedger::lockForSave(const QList<StockKey> &keys, const QList<StockKey> &alsoLocked)
 {
-    for (const StockKey &key : inLockOrder(keys)) {
-        const bool there = key.batch.isEmpty() ? readItem(key.code, true).has_value()
-                                               : readBatch(key.code, key.batch, true).has_value();
-        if (!there)
+    QSet<QString> needed;
+    for (const StockKey &key : inLockOrder(keys))
+        needed.insert(keyText(key.code, key.batch));
+    for (const StockKey &key : inLockOrder(keys + alsoLocked)) {
+        if (!lockRow(key) && needed.contains(keyText(key.code, key.batch)))
             throw StockMissing(key);
     }
 }
 
 void StockLedger::recountForSave(const QList<StockKey> &touched)
 {
+    // What was read under the locks of this save is read once; they are released only with
+    // the transaction, and a save changes no count but here.
+    const QHash<QString, Count> held = std::exchange(m_held, {});
     inTransaction([&] {
-        QList<StockShortage> shortages;
-        for (const StockKey &key : inLockOrder(touched)) {
-            if (key.batch.isEmpty())
-                recountItem(key.code, &shortages);
+        // Every row locked first, in code order; then what their lines moved, read at once.
+        const QList<StockKey> keys = inLockOrder(touched);
+        QList<std::optional<Count>> counts;
+        for (const StockKey &key : keys) {
+            const auto found = held.constFind(keyText(key.code, key.batch));
+            if (found != held.cend())
+                counts << *found;
             else
-                recountBatch(key.code, key.batch, &shortages);
+                counts << (key.batch.isEmpty() ? readItem(key.code, true)
+                                               : readBatch(key.code, key.batch, true));
+        }
+        const QHash<QString, Moved> moved = movedOfKeys(keys);
+        QList<StockShortage> shortages;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (!counts.at(i))
+                continue;
+            const StockKey &key = keys.at(i);
+            const qint64 pieces =
+                moved.value(keyText(key.code, key.batch)).pieces(counts.at(i)->pack);
+            store(key, *counts.at(i), pieces, &shortages);
         }
         // The batch is what the clerk picked: name it rather than the item when both run short.
         for (const StockShortage &shortage : std::as_const(shortages))
@@ -257,6 +424,9 @@ int StockLedger::refreshAll(const std::function<void(int, int)> &progress)
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const QString &code = codes.at(i);
         inTransaction([&] {
+            // The kept totals are checked against every line first, under the item's lock.
+            readItem(code, true);
+            checkMoves(code);
             const auto item = recountItem(code, nullptr);
             changed += item && item->before != item->after ? 1 : 0;
             QStringList batches;

@@ -4,6 +4,7 @@
 #include "db/Database.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 #include <functional>
 #include <stdexcept>
@@ -59,7 +60,9 @@ public:
 // (bonus packs too), minus packs and pieces sold, plus packs and pieces patients returned.
 // Counts are never added to or taken from; they are recounted, inside the caller's
 // transaction, with the rows locked in code order, so two workstations saving at once can
-// never both take the last pack.
+// never both take the last pack. A recount reads what the item's or batch's lines add up to
+// from StockMoved / BatchMoved, which the line tables' triggers keep in the same transaction as
+// the lines; "Refresh Quantity" checks those totals against every line first.
 class StockLedger
 {
     Q_DECLARE_TR_FUNCTIONS(StockLedger)
@@ -83,10 +86,13 @@ public:
     // Locks the item rows (and batch rows) in code order for the caller's transaction, so
     // that a save can read quantities that no other workstation changes until it ends.
     void lock(const QList<StockKey> &keys);
-    // The same locks for a document save, before it writes its lines: an item or batch whose
-    // row is not there refuses the save with StockMissing. A delete of the item that came
-    // first has then taken it; one that comes later waits and finds the lines.
-    void lockForSave(const QList<StockKey> &keys);
+    // The same locks for a document save, before it writes its lines: an item or batch of
+    // `keys` whose row is not there refuses the save with StockMissing. A delete of the item
+    // that came first has then taken it; one that comes later waits and finds the lines. The
+    // rows of `alsoLocked` are locked in the same pass, in code order, as lock() does.
+    // The rows read under these locks are taken by the next recountForSave of this ledger,
+    // which must run in the same transaction.
+    void lockForSave(const QList<StockKey> &keys, const QList<StockKey> &alsoLocked = {});
 
     // "Refresh Quantity": every item and every batch, one item per short transaction.
     // Returns the number of items and batches whose stored count changed.
@@ -105,22 +111,51 @@ private:
         qint64 openingPieces = 0;
         QString name;
     };
+    // Packs and pieces an item or batch has moved, as kept in StockMoved / BatchMoved or as
+    // added up from its lines.
+    struct Moved
+    {
+        qint64 bought = 0; // purchased packs with their bonus packs
+        qint64 sentBack = 0; // packs returned to suppliers, bonus packs too
+        qint64 soldPacks = 0;
+        qint64 soldPieces = 0;
+        qint64 backPacks = 0; // brought back by patients
+        qint64 backPieces = 0;
+        bool operator==(const Moved &) const = default;
+        qint64 pieces(qint64 pack) const;
+        QVariantList values() const;
+    };
+    static Moved movedOf(const QSqlQuery &row, int first);
     std::optional<Count> readItem(const QString &code, bool forUpdate);
     std::optional<Count> readBatch(const QString &code, const QString &batch, bool forUpdate);
     std::optional<Count> readCount(const QString &sql, const QVariantList &values);
     qint64 movedPieces(const QString &code, const QString *batch, qint64 pack);
+    // Sets the item's and its batches' kept totals (StockMoved, BatchMoved) to what their
+    // lines add up to, where they differ.
+    void checkMoves(const QString &code);
+    void setMoved(const QString &table, const QVariantList &key, const Moved &moved);
     struct Recount
     {
         QuantityPair before;
         QuantityPair after;
     };
+    // Stores the count of an item or batch whose row `count` was read and locked, given what
+    // its lines moved. With `shortages`, a count it lowered below zero is added to it.
+    Recount store(const StockKey &key, const Count &count, qint64 movedPieces,
+        QList<StockShortage> *shortages);
+    // What the lines of each key moved, by its key text; a key without totals has none.
+    QHash<QString, Moved> movedOfKeys(const QList<StockKey> &keys);
     // With `shortages`, a count the recount lowered below zero is added to it.
     std::optional<Recount> recountItem(const QString &code, QList<StockShortage> *shortages);
     std::optional<Recount> recountBatch(
         const QString &code, const QString &batch, QList<StockShortage> *shortages);
     void inTransaction(const std::function<void()> &work);
 
+    // Reads and locks a row for lockForSave, which remembers it for the recount.
+    std::optional<Count> lockRow(const StockKey &key);
+
     Database &m_db;
+    QHash<QString, Count> m_held; // rows read under this save's locks, by key text
 };
 
 } // namespace vireo::pharmacy

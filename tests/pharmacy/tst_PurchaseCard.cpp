@@ -94,6 +94,7 @@ private slots:
     void aChangedLineIsComparedWithTheOthers();
     void rightsAreCheckedByTheCard();
     void aSaveStoresTheWholeCard();
+    void newBatchesAreNumberedPerItemInLineOrder();
     void cardsPostToTheSupplierLedger_data();
     void cardsPostToTheSupplierLedger();
     void aFreshCardDeletesNothing();
@@ -337,6 +338,28 @@ void tst_PurchaseCard::rightsAreCheckedByTheCard()
         currentUser().rights.set(MedicineSection, flag, true);
     }
     QCOMPARE(CountRecords(db(), u"PurchM"_s, {}), 1);
+}
+
+void tst_PurchaseCard::newBatchesAreNumberedPerItemInLineOrder()
+{
+    buy(u"101"_s, u"B1"_s, 5);
+    PurchaseCard card = purchase();
+    card.setSupplier(1);
+    card.commitLine(typed(u"101"_s, u"N1"_s, u"2"_s));
+    TypedLine known = typed(u"101"_s, u"B1"_s, u"1"_s, {}, u"90"_s);
+    known.retail = u"130"_s;
+    known.expiry = QDate(2030, 6, 1);
+    card.commitLine(known);
+    card.commitLine(typed(u"102"_s, u"C1"_s, u"3"_s, u"1"_s));
+    card.commitLine(typed(u"101"_s, u"N2"_s, u"4"_s, u"1"_s));
+    card.save();
+    // A new batch takes the next serial of its item; a known one gets the line's prices and
+    // keeps its expiry.
+    QCOMPARE(rowsOf(u"SELECT Code, Batch, SNO, ExpDate, Retail, TP, Qty, Units FROM BatchExpiry "
+                    "ORDER BY Code, SNO"_s),
+        QStringList({u"101|B1|1|2028-01-01|130|90|6|0"_s, u"101|N1|2|2028-01-01|120|100|2|0"_s,
+            u"101|N2|3|2028-01-01|120|100|5|0"_s, u"102|C1|1|2028-01-01|120|100|4|0"_s}));
+    QCOMPARE(stock(u"101"_s, u"N2"_s), QStringList({u"13|0|5|0"_s}));
 }
 
 void tst_PurchaseCard::aSaveStoresTheWholeCard()

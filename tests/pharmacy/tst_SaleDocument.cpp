@@ -106,6 +106,7 @@ private slots:
     void aReturnPostsNegativeAmounts();
     void receipts();
     void countersSellUntilTheStockIsGone();
+    void storedCountsEqualAFullRecount();
 
 private:
     Database &db() { return m_test->db(); }
@@ -1130,5 +1131,93 @@ void tst_SaleDocument::countersSellUntilTheStockIsGone()
         QStringList({u"0"_s}));
 }
 
+void tst_SaleDocument::storedCountsEqualAFullRecount()
+{
+    // A day of saves, edits and returns of both kinds, and a save refused on the way.
+    buy(u"101"_s, u"B1"_s, 10);
+    buy(u"101"_s, u"B2"_s, 4);
+    buy(u"102"_s, u"C1"_s, 6);
+    buy(u"103"_s, u"D1"_s, 3);
+    SaleInvoice first = sale();
+    first.commitLine(typed(u"101"_s, u"B1"_s, u"3"_s, u"4"_s));
+    first.commitLine(typed(u"102"_s, u"C1"_s, u"2"_s));
+    first.commitLine(typed(u"103"_s, u"D1"_s, u"1"_s, u"2"_s));
+    const qint64 number = first.save().number;
+
+    SaleInvoice edit = sale();
+    QVERIFY(edit.load(number));
+    edit.commitLine(typed(u"101"_s, u"B1"_s, u"2"_s, u"7"_s), 0);
+    edit.removeLine(1);
+    edit.commitLine(typed(u"101"_s, u"B2"_s, u"1"_s));
+    edit.save();
+
+    SaleReturn back(db(), u"WS1"_s, 1);
+    QVERIFY(back.loadInvForRet(number));
+    while (back.lines().size() > 1)
+        back.removeLine(int(back.lines().size()) - 1);
+    back.commitLine(typed(u"101"_s, u"B1"_s, u"1"_s, u"3"_s), 0);
+    back.save();
+
+    PurchaseCard toSupplier(db(), CardKind::Return, u"WS9"_s, 1);
+    toSupplier.setSupplier(1);
+    TypedLine line;
+    line.code = u"102"_s;
+    line.batch = u"C1"_s;
+    line.retail = u"50"_s;
+    line.tradePrice = u"40"_s;
+    line.qty = u"2"_s;
+    toSupplier.commitLine(line);
+    toSupplier.save();
+
+    // The second counter's sale finds the batch emptied by the first: nothing of it is stored.
+    SaleInvoice short1 = sale();
+    SaleInvoice short2(db(), u"WS2"_s, 1);
+    short2.setPatient(1, u"26/12/0001"_s);
+    short1.commitLine(typed(u"102"_s, u"C1"_s, u"4"_s));
+    short2.commitLine(typed(u"102"_s, u"C1"_s, u"4"_s));
+    short2.commitLine(typed(u"103"_s, u"D1"_s, u"1"_s));
+    short1.save();
+    QCOMPARE(refusalOf([&] { short2.save(); }).title, u"Less Qty"_s);
+
+    // Every item's and batch's stored count is what its opening and every line add up to,
+    // and so are the kept totals a recount reads.
+    const QString moved =
+        u"SELECT Code%1, SUM(Bought), SUM(SentBack), SUM(SoldQty), SUM(SoldUnits), "
+        "SUM(BackQty), SUM(BackUnits) FROM (SELECT Code%1, Qty + Bon AS Bought, 0 AS SentBack, "
+        "0 AS SoldQty, 0 AS SoldUnits, 0 AS BackQty, 0 AS BackUnits FROM Purchase UNION ALL "
+        "SELECT Code%1, 0, Qty + Bon, 0, 0, 0, 0 FROM PReturn UNION ALL SELECT Code%1, 0, 0, Qty, "
+        "Units, 0, 0 FROM Invoice UNION ALL SELECT Code%1, 0, 0, 0, 0, Qty, Units FROM InvoiceR) "
+        "lines GROUP BY Code%1 ORDER BY Code%1"_s;
+    QCOMPARE(rowsOf(u"SELECT Code, Bought, SentBack, SoldQty, SoldUnits, BackQty, BackUnits "
+                    "FROM StockMoved WHERE Bought <> 0 OR SentBack <> 0 OR SoldQty <> 0 OR "
+                    "SoldUnits <> 0 OR BackQty <> 0 OR BackUnits <> 0 ORDER BY Code"_s),
+        rowsOf(moved.arg(QString())));
+    QCOMPARE(rowsOf(u"SELECT Code, Batch, Bought, SentBack, SoldQty, SoldUnits, BackQty, "
+                    "BackUnits FROM BatchMoved WHERE Bought <> 0 OR SentBack <> 0 OR SoldQty <> "
+                    "0 OR SoldUnits <> 0 OR BackQty <> 0 OR BackUnits <> 0 ORDER BY Code, "
+                    "Batch"_s),
+        rowsOf(moved.arg(u", Batch"_s)));
+    // 101: 14 packs bought; 2 packs 7 and 1 pack sold, 1 pack 3 back: 11 packs 6 left.
+    QCOMPARE(rowsOf(u"SELECT Code, Qty, Units FROM Stock ORDER BY Code"_s),
+        QStringList({u"101|11|6"_s, u"102|0|0"_s, u"103|1|1"_s, u"104|0|0"_s}));
+    QCOMPARE(rowsOf(u"SELECT Code, Batch, Qty, Units FROM BatchExpiry ORDER BY Code, Batch"_s),
+        QStringList({u"101|B1|8|6"_s, u"101|B2|3|0"_s, u"102|C1|0|0"_s, u"103|D1|1|1"_s}));
+    QCOMPARE(StockLedger(db()).refreshAll(), 0);
+
+    // A total put wrong behind the triggers' back is found and mended by "Refresh Quantity".
+    db().exec(u"UPDATE StockMoved SET SoldQty = SoldQty + 5 WHERE Code = '101'"_s);
+    db().exec(u"UPDATE BatchMoved SET SoldQty = 0 WHERE Code = '101' AND Batch = 'B2'"_s);
+    QCOMPARE(StockLedger(db()).updateQty(u"101"_s), std::optional(QuantityPair {6, 6}));
+    QCOMPARE(
+        StockLedger(db()).updateBatchQty(u"101"_s, u"B2"_s), std::optional(QuantityPair {4, 0}));
+    QCOMPARE(StockLedger(db()).refreshAll(), 2);
+    QCOMPARE(rowsOf(u"SELECT Code, Qty, Units FROM Stock ORDER BY Code"_s),
+        QStringList({u"101|11|6"_s, u"102|0|0"_s, u"103|1|1"_s, u"104|0|0"_s}));
+    QCOMPARE(rowsOf(u"SELECT Code, Batch, Qty, Units FROM BatchExpiry ORDER BY Code, Batch"_s),
+        QStringList({u"101|B1|8|6"_s, u"101|B2|3|0"_s, u"102|C1|0|0"_s, u"103|D1|1|1"_s}));
+    QCOMPARE(StockLedger(db()).refreshAll(), 0);
+}
+
 QTEST_GUILESS_MAIN(tst_SaleDocument)
+
 #include "tst_SaleDocument.moc"

@@ -1,4 +1,5 @@
 // The stock recount and the scratch lines of documents being typed, on the engine of this run.
+#include "PharmacySchema.h"
 #include "Schema.h"
 #include "ScratchLines.h"
 #include "StockLedger.h"
@@ -69,6 +70,37 @@ QuantityPair stored(
     return {row.value(0).toLongLong(), row.value(1).toLongLong()};
 }
 
+// What the lines of each item (batch empty) or batch add up to, and what StockMoved /
+// BatchMoved keep, as rows "code|batch|bought|sent back|sold packs|pieces|back packs|pieces".
+QStringList movedFromLines(Database &db)
+{
+    QStringList rows;
+    for (const auto &[batch, groups] : {std::pair {u"''"_s, u"UPPER(Code)"_s},
+             std::pair {u"UPPER(Batch)"_s, u"UPPER(Code), UPPER(Batch)"_s}})
+        rows << queryRows(db,
+            u"SELECT UPPER(Code), %1, SUM(Bought), SUM(SentBack), SUM(SoldQty), "
+            "SUM(SoldUnits), SUM(BackQty), SUM(BackUnits) FROM (SELECT Code, Batch, Qty + Bon AS "
+            "Bought, 0 AS SentBack, 0 AS SoldQty, 0 AS SoldUnits, 0 AS BackQty, 0 AS BackUnits "
+            "FROM Purchase UNION ALL SELECT Code, Batch, 0, Qty + Bon, 0, 0, 0, 0 FROM PReturn "
+            "UNION ALL SELECT Code, Batch, 0, 0, Qty, Units, 0, 0 FROM Invoice UNION ALL SELECT "
+            "Code, Batch, 0, 0, 0, 0, Qty, Units FROM InvoiceR) lines GROUP BY %2 ORDER BY %2"_s
+                .arg(batch, groups));
+    return rows;
+}
+
+QStringList movedKept(Database &db)
+{
+    const QString moved = u"Bought, SentBack, SoldQty, SoldUnits, BackQty, BackUnits"_s;
+    const QString nonZero = u" WHERE Bought <> 0 OR SentBack <> 0 OR SoldQty <> 0 OR SoldUnits "
+                            "<> 0 OR BackQty <> 0 OR BackUnits <> 0"_s;
+    return queryRows(db,
+               u"SELECT Code, '', "_s + moved + u" FROM StockMoved"_s + nonZero +
+                   u" ORDER BY Code"_s) +
+        queryRows(db,
+            u"SELECT Code, Batch, "_s + moved + u" FROM BatchMoved"_s + nonZero +
+                u" ORDER BY Code, Batch"_s);
+}
+
 } // namespace
 
 class tst_StockLedger : public QObject
@@ -88,6 +120,7 @@ private slots:
     void lastPackSoldOnceAcrossWorkstations();
     void countedQuantitySurvivesRecount();
     void refreshChangesOnlyWrongCounts();
+    void keptTotalsFollowEveryWriteOfALine();
     void scratchLinesByKeyAndWorkstation();
 
 private:
@@ -365,6 +398,63 @@ void tst_StockLedger::refreshChangesOnlyWrongCounts()
     QCOMPARE(progress, (QList<int> {1, 2}));
     QCOMPARE(ledger.refreshAll(), 0);
     QCOMPARE(stored(db, u"BatchExpiry"_s, u"Batch = ?"_s, {u"B1"_s}), (QuantityPair {5, 0}));
+}
+
+void tst_StockLedger::keptTotalsFollowEveryWriteOfALine()
+{
+    Database &db = m_test->db();
+    addItem(db, u"A1"_s, 10);
+    addItem(db, u"A2"_s, 1, 4);
+    addBatch(db, u"A1"_s, u"B1"_s, 1);
+    addBatch(db, u"A1"_s, u"B2"_s, 2);
+    addBatch(db, u"A2"_s, u"C1"_s, 1);
+    move(db, {u"Purchase"_s, 5, 1}, u"A1"_s, u"B1"_s);
+    move(db, {u"Purchase"_s, 2, 0}, u"A1"_s, u"B2"_s);
+    move(db, {u"PReturn"_s, 1, 1}, u"A1"_s, u"B1"_s);
+    move(db, {u"Invoice"_s, 2, 3}, u"A1"_s, u"B1"_s);
+    move(db, {u"Invoice"_s, 1, 0}, u"A2"_s, u"C1"_s);
+    move(db, {u"InvoiceR"_s, 0, 4}, u"A1"_s, u"B2"_s);
+    QCOMPARE(movedKept(db),
+        QStringList({u"A1||8|2|2|3|0|4"_s, u"A2||0|0|1|0|0|0"_s, u"A1|B1|6|2|2|3|0|0"_s,
+            u"A1|B2|2|0|0|0|0|4"_s, u"A2|C1|0|0|1|0|0|0"_s}));
+    QCOMPARE(movedKept(db), movedFromLines(db));
+    StockLedger ledger(db);
+    QCOMPARE(ledger.updateQty(u"A1"_s), std::optional(QuantityPair {4, 1}));
+    QCOMPARE(ledger.updateBatchQty(u"A1"_s, u"B1"_s), std::optional(QuantityPair {1, 7}));
+    QCOMPARE(ledger.updateQty(u"A2"_s), std::optional(QuantityPair {3, 0}));
+
+    const QList<std::pair<const char *, QString>> writes {
+        {"a line's quantities changed",
+            u"UPDATE Invoice SET Qty = 1, Units = 1 WHERE Code = 'A1'"_s},
+        {"a line moved to another item and batch",
+            u"UPDATE Purchase SET Code = 'A2', Batch = 'C1' WHERE Batch = 'B2'"_s},
+        {"a line given another batch", u"UPDATE PReturn SET Batch = 'B2'"_s},
+        {"a line deleted", u"DELETE FROM Invoice WHERE Code = 'A2'"_s},
+        {"a document deleted with its lines", u"DELETE FROM InvR"_s},
+        {"a line's document renumbered", u"UPDATE PurchM SET Crd = 99 WHERE Crd = 1"_s},
+        {"a document added", u"INSERT INTO InvM (InvNo, RNDT) VALUES (50, 'T50')"_s},
+        {"a line of the item and batch in other case",
+            u"INSERT INTO Invoice (SNO, InvNo, Code, Batch, Qty) VALUES (1, 50, 'a1', 'b1', 1)"_s},
+    };
+    for (const auto &[what, sql] : writes) {
+        db.exec(sql);
+        QVERIFY2(movedKept(db) == movedFromLines(db), what);
+    }
+    QCOMPARE(ledger.updateQty(u"A1"_s), std::optional(QuantityPair {1, 9}));
+    QCOMPARE(ledger.updateBatchQty(u"A1"_s, u"B1"_s), std::optional(QuantityPair {3, 9}));
+    QCOMPARE(ledger.updateBatchQty(u"A1"_s, u"B2"_s), std::optional(QuantityPair {-2, 0}));
+    QCOMPARE(ledger.updateQty(u"A2"_s), std::optional(QuantityPair {6, 0}));
+    QCOMPARE(ledger.updateBatchQty(u"A2"_s, u"C1"_s), std::optional(QuantityPair {2, 0}));
+
+    // The upgrade fills the totals from the lines there are, however often it runs.
+    const QStringList kept = movedKept(db);
+    db.exec(u"DELETE FROM StockMoved"_s);
+    db.exec(u"UPDATE BatchMoved SET Bought = 7"_s);
+    for (int run = 0; run < 2; ++run) {
+        schema::createStockMoves(db, true);
+        QCOMPARE(movedKept(db), kept);
+    }
+    QCOMPARE(ledger.refreshAll(), 0);
 }
 
 void tst_StockLedger::scratchLinesByKeyAndWorkstation()
