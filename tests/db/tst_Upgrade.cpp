@@ -503,7 +503,7 @@ void tst_Upgrade::aDatabaseBeforeTheIssueTablesGetsThem()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 57);
+    QCOMPARE(schema::tableNames(db).size(), 59);
     db.exec(u"INSERT INTO IssueM (IssNo, IssDate, IssID) VALUES (1, '2026-12-01', 2)"_s);
     db.exec(u"INSERT INTO IssueDet (IssNo, SNO, Code, Qty) VALUES (1, 1, 'A1', 4)"_s);
     db.exec(u"INSERT INTO General (SNO, CompN, F1) VALUES (1, 'desk-1', '*A1*')"_s);
