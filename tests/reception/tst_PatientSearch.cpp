@@ -301,7 +301,7 @@ void tst_PatientSearch::theFoundPatientsVisitsAreWalkedThenLookedUp_data()
     // 0: every visit looked up in the patient index; 1: a walk of as many visits as patients
     // first, then the look-up; 16: the walk alone reaches them.
     for (qint64 walk : {0, 1, 16}) {
-        const auto row = [walk](const char *tag) {
+        const auto row = [walk](const char *tag) -> QTestData & {
             return QTest::addRow("%s, walk %lld", tag, static_cast<long long>(walk)) << walk;
         };
         row("the newest fifty of sixty") << u"noor"_s << all << 50 << noors;
