@@ -35,10 +35,11 @@ Samples samples(Database &db)
     s.contact =
         LookupValue(db, u"Patients"_s, u"PContactNo"_s, u"PID = 1"_s).valueOr(QString()).toString();
     s.cnic = db.scalar(u"SELECT MAX(CNIC) FROM Patients"_s).value_or(QString()).toString();
-    // The least common first name among the newest patients.
+    // The least common first name among the newest patients (the first in order among as
+    // rare ones, so that every run takes the same).
     QSqlQuery names =
         db.exec(u"SELECT PName FROM Patients ORDER BY PID DESC"_s + db.dialect().limitClause(5000));
-    QHash<QString, int> counts;
+    QMap<QString, int> counts;
     while (names.next())
         ++counts[names.value(0).toString().section(u' ', 0, 0)];
     int fewest = std::numeric_limits<int>::max();

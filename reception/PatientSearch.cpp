@@ -2,6 +2,9 @@
 
 #include "DataHelpers.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace vireo {
 
 using namespace Qt::StringLiterals;
@@ -21,6 +24,8 @@ const QString kVisits =
 
 // At most this many of today's visits are read by their keys.
 constexpr int kFewKeys = 1024;
+// The most serials one statement names (a batch of the newest visits of the found patients).
+constexpr qsizetype MostKeysPerStatement = 8192;
 
 QString admitStatus(int admitted)
 {
@@ -125,7 +130,8 @@ QList<FoundVisit> PatientSearch::find(
     QString where;
     QVariantList values;
     for (const Filter &filter : list) {
-        where += u" AND "_s + d.likePredicate(filter.table + u'.' + filter.column);
+        // Every read below reaches its visits by their serials: the boxes are checked on them.
+        where += u" AND "_s + d.likeRowByRow(filter.table + u'.' + filter.column);
         values << Dialect::containsPattern(filter.text);
     }
     if (mode == SearchMode::Edit) {
@@ -183,21 +189,95 @@ QList<FoundVisit> PatientSearch::find(
             chosen = &filter;
         }
     }
-    if (fewest) {
-        if (fewest->isEmpty())
-            return {};
-        QVariantList keyed = values;
-        const QString column =
-            chosen->table == u"PHistory"_s ? u"PHistory.SNO"_s : u"PHistory.PID"_s;
-        const QString in = keyList(*fewest, keyed);
-        return read(where + u" AND "_s + column + u" IN ("_s + in + u')', keyed, limit);
-    }
+    if (fewest)
+        return newestAmong(*fewest, chosen->table == u"PHistory"_s, where, values, limit,
+            std::move(found), high + 1);
     // A text met by many patients is met again soon. One that no index serves is looked
     // for among the newest visits only, and what they hold is shown.
     const qint64 lowest = indexed ? 0 : std::max<qint64>(0, newest - m_shortTextReach);
     while (found.size() < limit && high > lowest) {
         slice = std::min(slice, high - lowest);
         walk();
+    }
+    return found;
+}
+
+QList<FoundVisit> PatientSearch::newestAmong(const QList<qint64> &keys, bool visitKeys,
+    const QString &where, const QVariantList &values, int limit, QList<FoundVisit> found,
+    qint64 below)
+{
+    if (keys.isEmpty())
+        return found;
+    // Visit keys are the serials themselves, newest first.
+    QList<qint64> visits;
+    qsizetype taken = 0; // of `visits`
+    const Dialect &d = m_db.dialect();
+    const QVariant patients = d.keySet(keys);
+    if (visitKeys) {
+        visits = keys;
+        std::sort(visits.begin(), visits.end(), std::greater<>());
+        while (taken < visits.size() && visits[taken] >= below)
+            ++taken;
+    }
+    // The patients' visits are first met walking the newest visits, checked against the
+    // patients' numbers alone: cheap per visit, and a patient who came lately is met soon.
+    // Past as many visits as a look-up of every patient's visits in the patient index costs,
+    // that look-up gives the older ones.
+    const qint64 walkable = m_walkPerPatient * keys.size();
+    qint64 walked = 0;
+    qint64 slice = MostKeysPerStatement;
+    // As many serials as visits are still wanted, times what the boxes and the day rule have
+    // left out so far.
+    qsizetype widen = 1;
+    while (found.size() < limit && below > 1) {
+        const qsizetype batch =
+            std::min<qsizetype>((limit - found.size()) * widen, MostKeysPerStatement);
+        QList<qint64> serials;
+        bool last = false; // nothing older is left to find
+        if (visitKeys) {
+            serials = visits.mid(taken, batch);
+            taken += serials.size();
+            last = taken >= visits.size();
+        } else {
+            const bool walking = walked < walkable;
+            const qint64 low =
+                walking ? std::max<qint64>(0, below - std::min(slice, walkable - walked)) : 0;
+            QVariantList bounded {patients, below};
+            // Walking, the unary plus keeps the engine from the patient index, and the slice
+            // from the visits' own key; past the walk, the patient index serves alone.
+            QString sql = u"SELECT SNO FROM PHistory WHERE "_s;
+            if (walking) {
+                sql += d.inKeySet(u"+PID"_s) + u" AND SNO < ? AND SNO > ?"_s;
+                bounded << low;
+            } else {
+                sql += d.inKeySet(u"PID"_s) + u" AND SNO < ?"_s;
+            }
+            QSqlQuery rows =
+                m_db.exec(sql + u" ORDER BY SNO DESC"_s + d.limitClause(int(batch)), bounded);
+            while (rows.next())
+                serials << rows.value(0).toLongLong();
+            if (serials.size() < batch) {
+                // The slice is read to its end.
+                walked += below - low;
+                below = low + 1;
+                slice *= 4;
+                last = !walking;
+            } else {
+                walked += below - serials.last();
+                below = serials.last();
+            }
+        }
+        if (!serials.isEmpty()) {
+            QVariantList filtered = values;
+            const QString list = keyList(serials, filtered);
+            const QList<FoundVisit> kept = read(where + u" AND PHistory.SNO IN ("_s + list + u')',
+                filtered, limit - int(found.size()));
+            if (kept.size() < serials.size())
+                widen *= 4;
+            found += kept;
+        }
+        if (last)
+            break;
     }
     return found;
 }

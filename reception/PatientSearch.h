@@ -61,6 +61,10 @@ public:
     // The most patients (or visits) a search index may name for them to be read and sorted;
     // beyond it the visits are walked on (tests make it small to reach that walk).
     void setFewKeys(int keys) { m_fewKeys = keys; }
+    // How many of the newest visits are walked per patient an index names before the
+    // patients' visits are looked up by their numbers (a visit checked against the numbers
+    // costs about a sixteenth of a look-up; tests make it 0 to reach the look-up at once).
+    void setWalkPerPatient(qint64 visits) { m_walkPerPatient = visits; }
     // Texts no search index serves (one or two characters) are looked for among this many
     // of the newest visits only: a rare one would otherwise read every visit.
     void setShortTextReach(qint64 visits) { m_shortTextReach = visits; }
@@ -79,11 +83,18 @@ private:
     QList<FoundVisit> read(const QString &where, const QVariantList &values, int limit);
     // The keys the filter's search index gives, when there are at most `most` of them.
     std::optional<QList<qint64>> fewKeys(const Filter &filter, int most);
+    // `found` and the newest `limit` visits after them (serials below `below`) matching `where`
+    // among those of the patients `keys` (or among the visits `keys`): their serials are
+    // taken newest first a batch at a time, and only each batch's visits are read in full,
+    // so that a text shared by a few thousand patients never sorts all their visits.
+    QList<FoundVisit> newestAmong(const QList<qint64> &keys, bool visitKeys, const QString &where,
+        const QVariantList &values, int limit, QList<FoundVisit> found, qint64 below);
 
     Database &m_db;
     qint64 m_firstSlice = 2000;
     int m_fewKeys = 8192;
     qint64 m_shortTextReach = 10000;
+    qint64 m_walkPerPatient = 16;
 };
 
 // The refusal of a doctor's page linked to `pageDoctor` (0: every doctor) choosing a visit

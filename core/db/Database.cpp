@@ -176,6 +176,9 @@ void Database::startSQLiteSession(const ConnectionUrl &url)
     try {
         exec(u"PRAGMA journal_mode=WAL"_s);
         exec(u"PRAGMA foreign_keys=ON"_s);
+        // A page cache of 64 MB instead of 2: at ten years a name search or a walk over the
+        // newest visits reads thousands of pages, each from the file again with the default.
+        exec(u"PRAGMA cache_size=-65536"_s);
     } catch (const DbError &error) {
         // The statement and the driver's words go to the log; the user reads what to do.
         qWarning("Opening %s failed: %s", qPrintable(url.path), qPrintable(error.message()));

@@ -55,9 +55,20 @@ QString Dialect::likePredicate(const QString &column) const
     return u"lower("_s + column + u"::text) LIKE lower(?) ESCAPE '\\'"_s;
 }
 
+QString Dialect::likeRowByRow(const QString &column) const
+{
+    // SQLite serves "contains" from a table of its own, never through LIKE. On PostgreSQL the
+    // added empty text keeps the expression apart from the indexed one.
+    if (isSQLite())
+        return likePredicate(column);
+    return u"(lower("_s + column + u"::text) || '') LIKE lower(?) ESCAPE '\\'"_s;
+}
+
 bool Dialect::plansPerUse(const QString &sql) const
 {
-    return isPostgres() && sql.contains(u" LIKE "_s, Qt::CaseInsensitive);
+    // A key set too: only a planned value lets the server look keys up in a hash of them.
+    return isPostgres() &&
+        (sql.contains(u" LIKE "_s, Qt::CaseInsensitive) || sql.contains(u" = ANY (CAST(? AS"_s));
 }
 
 QString Dialect::prefixOrder(const QString &column) const
@@ -235,6 +246,25 @@ std::optional<Dialect::KeyQuery> Dialect::containsKeys(
 QString Dialect::limitClause(int rows) const
 {
     return u" LIMIT "_s + QString::number(rows);
+}
+
+QString Dialect::inKeySet(const QString &expr) const
+{
+    if (isSQLite())
+        return expr + u" IN (SELECT value FROM json_each(?))"_s;
+    return expr + u" = ANY (CAST(? AS BIGINT[]))"_s;
+}
+
+QVariant Dialect::keySet(const QList<qint64> &keys) const
+{
+    QString text;
+    text.reserve(keys.size() * 8 + 2);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            text += u',';
+        text += QString::number(keys[i]);
+    }
+    return isSQLite() ? u'[' + text + u']' : u'{' + text + u'}';
 }
 
 QString Dialect::listTablesSql() const

@@ -37,10 +37,14 @@ public:
 
     // Case-insensitive LIKE on a column; the pattern is the one bound value.
     QString likePredicate(const QString &column) const;
+    // The same test, made on the rows a statement reaches by other means and never through a
+    // search index: PostgreSQL's estimate for "%text%" is often far too low, and a walk over
+    // a few thousand visits became a trigram scan of thousands of patients.
+    QString likeRowByRow(const QString &column) const;
     // Whether a statement must be planned for the values it gets each time rather than kept
     // prepared: PostgreSQL's generic plan of "LIKE $1" cannot tell a prefix from "%x%", and
     // it turned a search of a few thousand visits into a scan of a trigram index over a
-    // million patients.
+    // million patients. So is a statement with a key set (inKeySet).
     bool plansPerUse(const QString &sql) const;
     // The order of a column that its prefix index (searchIndexes) gives as it is read: a
     // prefix search ordered so stops reading after its LIMIT instead of sorting every match.
@@ -81,6 +85,10 @@ public:
     QString rightChars(const QString &expr, int n) const;
 
     QString limitClause(int rows) const;
+    // `expr IN` a set of whole-number keys bound as one value (keySet), however many they are:
+    // one statement text for every set, and no value bound per key.
+    QString inKeySet(const QString &expr) const;
+    QVariant keySet(const QList<qint64> &keys) const;
     // The most values one statement may bind (SQLite's SQLITE_MAX_VARIABLE_NUMBER, the
     // protocol's limit on PostgreSQL).
     int maxBoundValues() const { return isSQLite() ? 32766 : 65535; }

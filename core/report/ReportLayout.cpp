@@ -36,6 +36,16 @@ QString withThousands(const QString &number)
     return (negative ? u"-"_s : QString()) + whole + rest;
 }
 
+// Whether a date format shows the date alone (no time of day, no zone, no quoted text): such a
+// value is formatted as a calendar date, without turning it into a moment of local time first,
+// which asks the system for the time zone each time (a ledger of 12,000 rows has as many dates).
+bool showsDateOnly(const QString &format)
+{
+    static const QString timeLetters = u"hHmszaAt'"_s;
+    return std::none_of(
+        format.begin(), format.end(), [](QChar c) { return timeLetters.contains(c); });
+}
+
 // The rows a sum or a count adds up: a range of row positions of one data set.
 struct Scope
 {
@@ -605,6 +615,15 @@ QString formatValue(const QVariant &value, const QString &format)
         const int decimals = point < 0 ? 0 : int(format.size() - point - 1);
         const QString text = number->toString(decimals);
         return format.contains(u',') ? withThousands(text) : text;
+    }
+    if (showsDateOnly(format)) {
+        QDate date;
+        if (value.typeId() == QMetaType::QDate)
+            date = value.toDate();
+        else if (value.typeId() == QMetaType::QString && value.toString().size() == 10)
+            date = QDate::fromString(value.toString(), Qt::ISODate);
+        if (date.isValid())
+            return QLocale::c().toString(date, format);
     }
     QDateTime moment = value.toDateTime();
     if (!moment.isValid()) {

@@ -33,6 +33,8 @@ private slots:
     void aRenamedPatientIsFoundByHisNewName();
     void shortTextsAreLookedForAmongTheNewestVisits();
     void anIndexNamingManyPatientsFallsBackToTheWalk();
+    void theFoundPatientsVisitsAreWalkedThenLookedUp_data();
+    void theFoundPatientsVisitsAreWalkedThenLookedUp();
     void accountsShowTheNewestVisitOfAPartOfAnIdentityNumber();
     void anUpgradedDatabaseGetsItsIndexesFilled();
 
@@ -281,6 +283,55 @@ void tst_PatientSearch::anIndexNamingManyPatientsFallsBackToTheWalk()
         QCOMPARE(found.first().date, m_today);
         QCOMPARE(found.last().date, QDate(2026, 12, 1));
     }
+}
+
+void tst_PatientSearch::theFoundPatientsVisitsAreWalkedThenLookedUp_data()
+{
+    QTest::addColumn<qint64>("walkPerPatient");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+    QStringList noors;
+    for (int i = 60; i > 10; --i)
+        noors << u"NOOR %1"_s.arg(i, 2, 10, QLatin1Char('0'));
+    const QString ayesha = u"AYESHA KHAN"_s;
+    const int all = int(SearchMode::Doctor);
+    const int newVisit = int(SearchMode::NewVisit);
+    // 0: every visit looked up in the patient index; 1: a walk of as many visits as patients
+    // first, then the look-up; 16: the walk alone reaches them.
+    for (qint64 walk : {0, 1, 16}) {
+        const auto row = [walk](const char *tag) -> QTestData & {
+            return QTest::addRow("%s, walk %lld", tag, static_cast<long long>(walk)) << walk;
+        };
+        row("the newest fifty of sixty") << u"noor"_s << all << 50 << noors;
+        row("today's visit left out, the next taken")
+            << u"khan"_s << newVisit << 50 << QStringList {u"ZARA KHAN"_s, ayesha};
+        row("today's visit left out, one wanted")
+            << u"khan"_s << newVisit << 1 << QStringList {u"ZARA KHAN"_s};
+        row("every day, two wanted")
+            << u"khan"_s << all << 2 << QStringList {ayesha, u"ZARA KHAN"_s};
+        row("the oldest visit last") << u"ayesha"_s << all << 50 << QStringList {ayesha, ayesha};
+        row("no patient") << u"xyz"_s << all << 50 << QStringList {};
+    }
+}
+
+void tst_PatientSearch::theFoundPatientsVisitsAreWalkedThenLookedUp()
+{
+    QFETCH(qint64, walkPerPatient);
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    PatientSearch finder(db());
+    finder.setFirstSlice(1);
+    finder.setWalkPerPatient(walkPerPatient);
+    SearchBoxes boxes;
+    boxes.name = name;
+    const QList<FoundVisit> found = finder.find(boxes, SearchMode(mode), m_today, limit);
+    QCOMPARE(names(found), expected);
+    for (qsizetype i = 1; i < found.size(); ++i)
+        QVERIFY(found[i - 1].serial > found[i].serial);
 }
 
 void tst_PatientSearch::accountsShowTheNewestVisitOfAPartOfAnIdentityNumber()

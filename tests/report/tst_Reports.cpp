@@ -1054,6 +1054,16 @@ void tst_Reports::formats_data()
     QTest::newRow("date") << QVariant(QDate(2026, 2, 9)) << u"dd/MM/yyyy"_s << u"09/02/2026"_s;
     QTest::newRow("iso text date")
         << QVariant(u"2026-02-09"_s) << u"dd-MMM-yyyy"_s << u"09-Feb-2026"_s;
+    QTest::newRow("iso text date, two-digit year")
+        << QVariant(u"2026-02-09"_s) << u"dd-MM-yy"_s << u"09-02-26"_s;
+    QTest::newRow("date and time text, the date shown")
+        << QVariant(u"2026-02-09T23:30:00"_s) << u"dd/MM/yyyy"_s << u"09/02/2026"_s;
+    QTest::newRow("date and time text, the time shown")
+        << QVariant(u"2026-02-09T23:30:00"_s) << u"dd/MM/yyyy hh:mm"_s << u"09/02/2026 23:30"_s;
+    QTest::newRow("date and time, the date shown")
+        << QVariant(QDateTime(QDate(2026, 2, 9), QTime(23, 30))) << u"MMM-yyyy"_s << u"Feb-2026"_s;
+    QTest::newRow("date with a time format")
+        << QVariant(QDate(2026, 2, 9)) << u"dd/MM/yyyy hh:mm"_s << u"09/02/2026 00:00"_s;
     QTest::newRow("null") << QVariant() << u"0.00"_s << QString();
     QTest::newRow("text as is") << QVariant(u"N/A"_s) << u"0.00"_s << u"N/A"_s;
 }
