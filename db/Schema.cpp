@@ -186,6 +186,7 @@ void initDatabase(Database &db, const InitOptions &options)
     createSupplierLedgerTables(db);
     createSearchObjects(db);
     createBankAndCashTables(db);
+    createCashDayTotals(db);
     insertDeliveredRows(db, options);
     transaction.commit();
     // Outside the transaction: a view that cannot be made yet is left out on its own.

@@ -365,6 +365,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 12, createBankAndCashTables);
     if (stamp >= 1 && stamp < 13)
         ownStep(db, 13, createNoteStamps);
+    if (stamp >= 1 && stamp < 18)
+        ownStep(db, 18, createCashDayTotals);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)

@@ -1,5 +1,6 @@
 #include "SyntheticClinic.h"
 
+#include "AccountsSchema.h"
 #include "BulkInsert.h"
 #include "DataHelpers.h"
 #include "DemoClinic.h"
@@ -303,6 +304,8 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
             accounts.writeStart(day);
         pharmacy.writeDay(day, dayPatients, posting);
         accounts.writeDay(day);
+        // The cash book's total of the day, while the log holds only this day.
+        schema::refreshCashDays(db);
         transaction.commit();
         ++summary.days;
     }
