@@ -286,17 +286,17 @@ void tst_CashDayTotals::countersRaceTheCashBook()
     // This workstation reads the cash book all along.
     CashBook cash(db());
     const auto running = [&] {
+        bool any = false;
         for (QProcess *process : std::as_const(processes)) {
-            if (process->state() != QProcess::NotRunning)
-                return true;
+            if (process->state() != QProcess::NotRunning && !process->waitForFinished(1))
+                any = true;
         }
-        return false;
+        return any;
     };
     int reads = 0;
     while (running()) {
         cash.periodBalances(QDate(2026, 12, 1), QDate(2026, 12, 5));
         ++reads;
-        processes.first()->waitForFinished(5);
     }
     for (QProcess *process : std::as_const(processes)) {
         process->waitForFinished();

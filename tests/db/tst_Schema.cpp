@@ -108,7 +108,12 @@ QStringList tst_Schema::dump(Database &db)
 {
     QStringList lines;
     for (const QString &table : schema::tableNames(db)) {
-        QSqlQuery rows = db.exec(u"SELECT * FROM "_s + table + u" ORDER BY 1, 2"_s);
+        // A table of one column (a log of days) is ordered by that column alone.
+        const bool oneColumn =
+            db.exec(u"SELECT * FROM "_s + table + db.dialect().limitClause(0)).record().count() ==
+            1;
+        QSqlQuery rows = db.exec(
+            u"SELECT * FROM "_s + table + (oneColumn ? u" ORDER BY 1"_s : u" ORDER BY 1, 2"_s));
         const QSqlRecord record = rows.record();
         QStringList columns;
         for (int c = 0; c < record.count(); ++c)
@@ -224,7 +229,7 @@ void tst_Schema::adminInitStoresOnlyAHashAndInfoReportsTheDatabase()
     const QString engine = backend() == Engine::SQLite ? u"SQLite"_s : u"PostgreSQL"_s;
     QVERIFY2(outText.contains(u"engine: "_s + engine), qPrintable(outText));
     QVERIFY(outText.contains(u"schema stamp: %1"_s.arg(schema::CurrentStamp)));
-    QVERIFY(outText.contains(u"tables: 51"_s));
+    QVERIFY(outText.contains(u"tables: 53"_s));
     QVERIFY(
         outText.contains(backend() == Engine::SQLite ? u"version: SQLITE3"_s : u"version: PG"_s));
     QCOMPARE(runAdminCommand(u"frobnicate"_s, admin, out, err), 2);
