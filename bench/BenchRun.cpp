@@ -408,6 +408,10 @@ int BenchRun::iterations() const
 void BenchRun::add(
     const QString &name, int runs, bool writes, const std::function<void(int)> &operation)
 {
+    // VIREO_BENCH_ONLY: a pattern; only the operations whose name it finds are timed.
+    static const QRegularExpression only(qEnvironmentVariable("VIREO_BENCH_ONLY"));
+    if (!only.pattern().isEmpty() && !only.match(name).hasMatch())
+        return;
     m->timings << measure(m->db, m->floor, m->pq(), name, runs, writes, operation);
 }
 
