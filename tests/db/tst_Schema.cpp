@@ -57,17 +57,19 @@ void tst_Schema::aNewDatabaseHoldsTheDeliveredRows()
     QVERIFY(schema::isEmpty(db()));
     schema::initDatabase(db(), options());
     const QStringList tables = schema::tableNames(db());
-    for (const QString &table :
-        {u"accsessions"_s, u"defaultprinter"_s, u"defoptions"_s, u"tstack"_s, u"users"_s,
-            u"usrright"_s, u"departments"_s, u"consultants"_s, u"patients"_s, u"phistory"_s,
-            u"paccount"_s, u"tempacc"_s, u"templabacc"_s, u"tempextralabacc"_s, u"tempopdexp"_s,
-            u"lab"_s, u"labtest"_s, u"testspecimen"_s, u"exphead"_s, u"exp"_s, u"subaccounts"_s,
-            u"testrepheading"_s, u"tmain"_s, u"theading"_s, u"tdes"_s, u"testalert"_s,
-            u"testrepmn"_s, u"testrepdet"_s, u"testimages"_s, u"stock"_s, u"company"_s,
-            u"supplier"_s, u"batchexpiry"_s, u"purchm"_s, u"purchase"_s, u"pretm"_s, u"preturn"_s,
-            u"invm"_s, u"invoice"_s, u"invr"_s, u"invoicer"_s, u"purchasetemp"_s, u"temppurch"_s,
-            u"temppr"_s, u"tempinv"_s, u"tempinvr"_s, u"suppacc"_s, u"tempsupp"_s, u"bank"_s,
-            u"bstat"_s, u"cash"_s, u"cashday"_s, u"cashdaylog"_s})
+    for (const QString &table : {u"accsessions"_s, u"defaultprinter"_s, u"defoptions"_s,
+             u"tstack"_s, u"users"_s, u"usrright"_s, u"departments"_s, u"consultants"_s,
+             u"patients"_s, u"phistory"_s, u"paccount"_s, u"tempacc"_s, u"templabacc"_s,
+             u"tempextralabacc"_s, u"tempopdexp"_s, u"lab"_s, u"labtest"_s, u"testspecimen"_s,
+             u"exphead"_s, u"exp"_s, u"subaccounts"_s, u"testrepheading"_s, u"tmain"_s,
+             u"theading"_s, u"tdes"_s, u"testalert"_s, u"testrepmn"_s, u"testrepdet"_s,
+             u"testimages"_s, u"stock"_s, u"company"_s, u"supplier"_s, u"batchexpiry"_s,
+             u"purchm"_s, u"purchase"_s, u"pretm"_s, u"preturn"_s, u"invm"_s, u"invoice"_s,
+             u"invr"_s, u"invoicer"_s, u"purchasetemp"_s, u"temppurch"_s, u"temppr"_s, u"tempinv"_s,
+             u"tempinvr"_s, u"suppacc"_s, u"tempsupp"_s, u"bank"_s, u"bstat"_s, u"cash"_s})
+        QVERIFY2(tables.contains(table), qPrintable(table));
+    // The cash book's day totals and their log of changed days.
+    for (const QString &table : {u"cashday"_s, u"cashdaylog"_s})
         QVERIFY2(tables.contains(table), qPrintable(table));
     QCOMPARE(tables.size(), 53);
     QCOMPARE(CountRecords(db(), u"TStack"_s, {}), 26);
