@@ -132,32 +132,35 @@ void CashBook::checkPeriod(const QDate &from, const QDate &to)
         throw LedgerRefused({DateTitle, SecondDateText, u"to"_s});
 }
 
+namespace {
+
+// A sum of day totals, null when no day counts.
+Decimal unitsOrZero(const QVariant &units)
+{
+    return units.isNull() ? Decimal() : Decimal::fromUnits(units.toLongLong());
+}
+
+} // namespace
+
 Decimal CashBook::balanceAt(const QDate &day)
 {
-    const auto units = m_db.scalar(u"SELECT "_s + m_db.dialect().exactMoneySum(u"AI - AO"_s) +
-            u" FROM ("_s + schema::cashMovementsSelect() + u") m WHERE Dat <= ?"_s,
-        {day});
-    if (!units || units->isNull())
-        return {};
-    return Decimal::fromUnits(units->toLongLong());
+    schema::refreshCashDays(m_db);
+    const auto units =
+        m_db.scalar(u"SELECT CAST(SUM(NetUnits) AS BIGINT) FROM CashDay WHERE Dat <= ?"_s, {day});
+    return units ? unitsOrZero(*units) : Decimal();
 }
 
 std::pair<Decimal, Decimal> CashBook::periodBalances(const QDate &from, const QDate &to)
 {
-    // One statement: the movements up to the later day are read once for both sums.
-    const Dialect &dialect = m_db.dialect();
-    QSqlQuery row = m_db.exec(u"SELECT "_s +
-            dialect.exactMoneySum(u"CASE WHEN Dat < ? THEN AI - AO ELSE 0 END"_s) + u", "_s +
-            dialect.exactMoneySum(u"CASE WHEN Dat <= ? THEN AI - AO ELSE 0 END"_s) + u" FROM ("_s +
-            schema::cashMovementsSelect() + u") m WHERE Dat <= ?"_s,
+    // One statement over the day totals, which the writes keep: both sums at once.
+    schema::refreshCashDays(m_db);
+    QSqlQuery row = m_db.exec(u"SELECT CAST(SUM(CASE WHEN Dat < ? THEN NetUnits ELSE 0 END) AS "
+                              "BIGINT), CAST(SUM(CASE WHEN Dat <= ? THEN NetUnits ELSE 0 END) AS "
+                              "BIGINT) FROM CashDay WHERE Dat <= ?"_s,
         {from, to, std::max(to, from.addDays(-1))});
     if (!row.next())
         return {};
-    const auto units = [&](int column) {
-        return row.value(column).isNull() ? Decimal()
-                                          : Decimal::fromUnits(row.value(column).toLongLong());
-    };
-    return {units(0), units(1)};
+    return {unitsOrZero(row.value(0)), unitsOrZero(row.value(1))};
 }
 
 std::pair<QString, QVariantList> CashBook::periodListQuery(const QDate &from, const QDate &to)

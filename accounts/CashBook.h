@@ -57,12 +57,13 @@ public:
 
     // Refuses ("Date") a period whose end is before its start.
     static void checkPeriod(const QDate &from, const QDate &to);
-    // The cash at the end of `day`: every movement up to and including it, exact.
+    // The cash at the end of `day`: every movement up to and including it, exact. The sums
+    // read the day totals (schema::refreshCashDays), brought up to date first.
     Decimal balanceAt(const QDate &day);
     // The cash before `from` and at the end of `to`.
     Decimal openingBalance(const QDate &from) { return balanceAt(from.addDays(-1)); }
     Decimal closingBalance(const QDate &to) { return balanceAt(to); }
-    // Both of a period's balances, opening first, read in one pass over the movements.
+    // Both of a period's balances, opening first, read in one pass over the day totals.
     std::pair<Decimal, Decimal> periodBalances(const QDate &from, const QDate &to);
 
     // The first tab's list: Typ, Dated, Details, AmountIn, AmountOut by date.

@@ -1,6 +1,7 @@
 #include "AccountsSchema.h"
 
 #include "SchemaTools.h"
+#include "db/Transaction.h"
 
 namespace vireo::schema {
 
@@ -163,6 +164,123 @@ void createBankAndCashTables(Database &db, bool ignoreErrors)
             u"CREATE INDEX ix_suppacc_cash ON SuppAcc (Dat, Loc, Credit, Debit)"_s},
         ignoreErrors);
     createCashBookView(db, ignoreErrors);
+}
+
+namespace {
+
+// The day totals of the cash book: each day's movements as one exact sum (ten-thousandths,
+// in minus out), and the log of days whose movements changed since the totals were last
+// brought up to date. Every insert, update and delete of a source appends the row's date
+// (old and new) to the log; the log is only ever appended to by the writes, so saves of the
+// same day never wait for each other on it.
+const QString kDayTotals = u"CashDay"_s;
+const QString kDayLog = u"CashDayLog"_s;
+
+QString dayTrigger(const QString &table)
+{
+    return u"cashday_"_s + table.toLower();
+}
+
+// The triggers that log the days of every change of one source.
+QStringList dayLogTriggers(const Dialect &d, const QString &table)
+{
+    const QString trigger = dayTrigger(table);
+    const QString logOld = u"INSERT INTO "_s + kDayLog + u" (Dat) VALUES (old.Dat);"_s;
+    const QString logNew = u"INSERT INTO "_s + kDayLog + u" (Dat) VALUES (new.Dat);"_s;
+    if (d.isSQLite())
+        return {u"CREATE TRIGGER "_s + trigger + u"_ai AFTER INSERT ON "_s + table + u" BEGIN "_s +
+                logNew + u" END"_s,
+            u"CREATE TRIGGER "_s + trigger + u"_au AFTER UPDATE ON "_s + table + u" BEGIN "_s +
+                logOld + u" INSERT INTO "_s + kDayLog +
+                u" (Dat) SELECT new.Dat WHERE new.Dat IS NOT old.Dat; END"_s,
+            u"CREATE TRIGGER "_s + trigger + u"_ad AFTER DELETE ON "_s + table + u" BEGIN "_s +
+                logOld + u" END"_s};
+    return {u"CREATE OR REPLACE FUNCTION cash_day_changed() RETURNS trigger LANGUAGE plpgsql "
+            "AS $$ BEGIN IF TG_OP = 'INSERT' THEN "_s +
+            logNew + u" ELSE "_s + logOld +
+            u" IF TG_OP = 'UPDATE' THEN IF new.Dat IS DISTINCT FROM old.Dat THEN "_s + logNew +
+            u" END IF; END IF; END IF; RETURN NULL; END $$"_s,
+        u"CREATE TRIGGER "_s + trigger + u" AFTER INSERT OR UPDATE OR DELETE ON "_s + table +
+            u" FOR EACH ROW EXECUTE FUNCTION cash_day_changed()"_s};
+}
+
+// The sum of the day totals' movements: the view's own rules, by date.
+QString dayTotalsSelect(const Dialect &d, const QString &where)
+{
+    return u"SELECT Dat, "_s + d.exactMoneySum(u"AI - AO"_s) + u" FROM ("_s +
+        cashMovementsSelect() + u") m WHERE "_s + where + u" GROUP BY Dat"_s;
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks(count, u"?"_s);
+    return marks.join(u", "_s);
+}
+
+// Works out the totals of `days` again from their movements. The days go in groups of a few
+// fixed sizes (the last value repeated), so that the statements are prepared once.
+void recountDays(Database &db, const QVariantList &days)
+{
+    const Dialect &d = db.dialect();
+    for (qsizetype start = 0; start < days.size();) {
+        const qsizetype left = days.size() - start;
+        const qsizetype size = left > 16 ? 256 : left > 1 ? 16 : 1;
+        QVariantList group = days.mid(start, std::min(left, size));
+        start += group.size();
+        while (group.size() < size)
+            group << group.last();
+        const QString in = u"Dat IN ("_s + placeholders(size) + u')';
+        db.exec(u"DELETE FROM "_s + kDayTotals + u" WHERE "_s + in, group);
+        db.exec(u"INSERT INTO "_s + kDayTotals + u" (Dat, NetUnits) "_s + dayTotalsSelect(d, in),
+            group);
+    }
+}
+
+} // namespace
+
+void createCashDayTotals(Database &db, bool ignoreErrors)
+{
+    const Dialect &d = db.dialect();
+    QStringList statements {typed(d,
+                                u"CREATE TABLE "_s + kDayTotals +
+                                    u" (Dat ${DATE} PRIMARY KEY, NetUnits BIGINT NOT NULL)"_s),
+        typed(d, u"CREATE TABLE "_s + kDayLog + u" (Dat ${DATE})"_s)};
+    for (const Source &source : cashSources())
+        statements << dayLogTriggers(d, source.table);
+    runStatements(db, statements, ignoreErrors);
+    runStatements(db,
+        {u"DELETE FROM "_s + kDayLog, u"DELETE FROM "_s + kDayTotals,
+            u"INSERT INTO "_s + kDayTotals + u" (Dat, NetUnits) "_s +
+                dayTotalsSelect(d, u"Dat IS NOT NULL"_s)},
+        ignoreErrors);
+}
+
+void refreshCashDays(Database &db)
+{
+    // Nothing changed since the last time: a read, no transaction.
+    if (!db.exec(u"SELECT Dat FROM "_s + kDayLog + db.dialect().limitClause(1)).next())
+        return;
+    Transaction transaction(db);
+    QVariantList days;
+    if (db.dialect().isSQLite()) {
+        // The transaction holds the write lock: no save adds to the log meanwhile.
+        QSqlQuery rows = db.exec(u"SELECT DISTINCT Dat FROM "_s + kDayLog);
+        while (rows.next())
+            days << rows.value(0);
+        db.exec(u"DELETE FROM "_s + kDayLog);
+    } else {
+        // One refresh at a time; saves and plain reads of the totals go on meanwhile. The
+        // log rows are taken in one statement: what it takes was committed before it, so the
+        // recount below sees those changes; what commits later stays for the next refresh.
+        db.exec(u"LOCK TABLE "_s + kDayTotals + u" IN EXCLUSIVE MODE"_s);
+        QSqlQuery rows = db.exec(u"WITH taken AS (DELETE FROM "_s + kDayLog +
+            u" RETURNING Dat) SELECT DISTINCT Dat FROM taken"_s);
+        while (rows.next())
+            days << rows.value(0);
+    }
+    days.removeIf([](const QVariant &day) { return day.isNull(); });
+    recountDays(db, days);
+    transaction.commit();
 }
 
 } // namespace vireo::schema

@@ -189,6 +189,7 @@ void initDatabase(Database &db, const InitOptions &options)
     createBankAndCashTables(db);
     createDiagnosticsObjects(db);
     createIssueAndLabelTables(db);
+    createCashDayTotals(db);
     insertDeliveredRows(db, options);
     transaction.commit();
     // Outside the transaction: a view that cannot be made yet is left out on its own.

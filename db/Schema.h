@@ -9,7 +9,7 @@
 namespace vireo::schema {
 
 // Stamps 1 to 3 are the layouts of earlier versions; our own changes continue from 4.
-constexpr int CurrentStamp = 17;
+constexpr int CurrentStamp = 18;
 
 struct InitOptions
 {

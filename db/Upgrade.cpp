@@ -374,6 +374,8 @@ void UpgradeDatabase(Database &db, const UpgradeContext &context)
         ownStep(db, 16, createDiagnosticsObjects);
     if (stamp >= 1 && stamp < 17)
         ownStep(db, 17, createStockMoves);
+    if (stamp >= 1 && stamp < 18)
+        ownStep(db, 18, createCashDayTotals);
     if (stamp >= 1)
         linkSpecimensToTests(db);
     if (stamp >= 1)

@@ -12,6 +12,7 @@
 #   VIREO_BENCH_SEED_ONLY=1  seed what is missing and stop.
 #   VIREO_BENCH_LOAD=SECONDS after the timings, the load run: 8 counters at once for SECONDS.
 #   VIREO_BENCH_BIN=FILE     run this benchmark program instead of building the release one.
+#   VIREO_BENCH_ONLY=PATTERN time only the operations whose name the pattern finds.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 years=${1:-1}

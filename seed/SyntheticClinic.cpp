@@ -1,5 +1,6 @@
 #include "SyntheticClinic.h"
 
+#include "AccountsSchema.h"
 #include "BulkInsert.h"
 #include "DataHelpers.h"
 #include "DemoClinic.h"
@@ -312,6 +313,8 @@ ScaleSummary seedScale(Database &db, const QDate &lastDay, double years, int vis
         diagnostics.writeDay(day, diagnosed, posting);
         issues.writeDay(day);
         accounts.writeDay(day);
+        // The cash book's total of the day, while the log holds only this day.
+        schema::refreshCashDays(db);
         transaction.commit();
         ++summary.days;
     }

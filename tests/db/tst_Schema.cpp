@@ -70,7 +70,10 @@ void tst_Schema::aNewDatabaseHoldsTheDeliveredRows()
             u"bstat"_s, u"cash"_s, u"issuepoints"_s, u"issuem"_s, u"issuedet"_s, u"issrm"_s,
             u"issretdet"_s, u"general"_s, u"stockmoved"_s, u"batchmoved"_s})
         QVERIFY2(tables.contains(table), qPrintable(table));
-    QCOMPARE(tables.size(), 59);
+    // The cash book's day totals and their log of changed days.
+    for (const QString &table : {u"cashday"_s, u"cashdaylog"_s})
+        QVERIFY2(tables.contains(table), qPrintable(table));
+    QCOMPARE(tables.size(), 61);
     QCOMPARE(CountRecords(db(), u"TStack"_s, {}), 26);
     QCOMPARE(SettingValue(db(), 16, u"Valu"_s).get().toString(), u"2026-12-13"_s);
     QCOMPARE(SettingValue(db(), 20, u"DES"_s).get().toString(), u"Data Bakup Location"_s);
@@ -109,7 +112,12 @@ QStringList tst_Schema::dump(Database &db)
 {
     QStringList lines;
     for (const QString &table : schema::tableNames(db)) {
-        QSqlQuery rows = db.exec(u"SELECT * FROM "_s + table + u" ORDER BY 1, 2"_s);
+        // A table of one column (a log of days) is ordered by that column alone.
+        const bool oneColumn =
+            db.exec(u"SELECT * FROM "_s + table + db.dialect().limitClause(0)).record().count() ==
+            1;
+        QSqlQuery rows = db.exec(
+            u"SELECT * FROM "_s + table + (oneColumn ? u" ORDER BY 1"_s : u" ORDER BY 1, 2"_s));
         const QSqlRecord record = rows.record();
         QStringList columns;
         for (int c = 0; c < record.count(); ++c)
@@ -225,7 +233,7 @@ void tst_Schema::adminInitStoresOnlyAHashAndInfoReportsTheDatabase()
     const QString engine = backend() == Engine::SQLite ? u"SQLite"_s : u"PostgreSQL"_s;
     QVERIFY2(outText.contains(u"engine: "_s + engine), qPrintable(outText));
     QVERIFY(outText.contains(u"schema stamp: %1"_s.arg(schema::CurrentStamp)));
-    QVERIFY(outText.contains(u"tables: 59"_s));
+    QVERIFY(outText.contains(u"tables: 61"_s));
     QVERIFY(
         outText.contains(backend() == Engine::SQLite ? u"version: SQLITE3"_s : u"version: PG"_s));
     QCOMPARE(runAdminCommand(u"frobnicate"_s, admin, out, err), 2);

@@ -462,7 +462,7 @@ void tst_Upgrade::aDatabaseOfTheFirstLayoutGetsTheReceptionTables()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 59);
+    QCOMPARE(schema::tableNames(db).size(), 61);
     QVERIFY(columnsOf(u"QPatientRecord"_s).contains(u"depname"_s));
     QVERIFY(columnsOf(u"LabTest"_s).contains(u"tmprndt"_s));
     QVERIFY(columnsOf(u"QTrackTestResult"_s).contains(u"trackr"_s));
@@ -480,7 +480,7 @@ void tst_Upgrade::aPharmacyDatabaseGetsTheSupplierLedger()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 59);
+    QCOMPARE(schema::tableNames(db).size(), 61);
     db.exec(u"INSERT INTO SuppAcc (SNO, Dat, SID, Entry) VALUES (1, '2026-12-01', 5, 1)"_s);
     QCOMPARE(
         queryRows(db, u"SELECT EntSNO, RefNo, Loc FROM SuppAcc WHERE Ret = 0 AND Balance = 0"_s),
@@ -503,7 +503,7 @@ void tst_Upgrade::aDatabaseBeforeTheIssueTablesGetsThem()
 
     schema::UpgradeDatabase(db, {true, {}});
     QCOMPARE(schema::readStamp(db), schema::CurrentStamp);
-    QCOMPARE(schema::tableNames(db).size(), 59);
+    QCOMPARE(schema::tableNames(db).size(), 61);
     db.exec(u"INSERT INTO IssueM (IssNo, IssDate, IssID) VALUES (1, '2026-12-01', 2)"_s);
     db.exec(u"INSERT INTO IssueDet (IssNo, SNO, Code, Qty) VALUES (1, 1, 'A1', 4)"_s);
     db.exec(u"INSERT INTO General (SNO, CompN, F1) VALUES (1, 'desk-1', '*A1*')"_s);
