@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <optional>
+
 namespace vireo {
 
 using namespace Qt::StringLiterals;
@@ -50,6 +52,55 @@ bool has(Flag flag)
 QString dateText(const QDate &date)
 {
     return date.isValid() ? QLocale::c().toString(date, u"dd-MMM-yyyy"_s) : QString();
+}
+
+// The number a view's number field holds, when a document of that number exists.
+std::optional<qint64> typedNumber(DocumentView &view, const QLineEdit *field)
+{
+    const qint64 number = field->text().trimmed().toLongLong();
+    bool found = false;
+    if (runCommand([&] { found = view.exists(number); }, u"Error"_s) && found)
+        return number;
+    return std::nullopt;
+}
+
+std::optional<qint64> nextNumber(DocumentView &view, qint64 shown)
+{
+    std::optional<qint64> next;
+    if (runCommand([&] { next = view.next(shown); }, u"Error"_s))
+        return next;
+    return std::nullopt;
+}
+
+std::optional<qint64> previousNumber(DocumentView &view, qint64 shown)
+{
+    std::optional<qint64> previous;
+    if (runCommand([&] { previous = view.previous(shown); }, u"Error"_s))
+        return previous;
+    return std::nullopt;
+}
+
+// The keys of a view's number field: Enter shows the typed number, Up and Down page, Escape
+// goes to the lines. False for any other key.
+template<typename Screen> bool numberFieldKey(Screen *screen, int key, QWidget *grid)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        screen->showTyped();
+        return true;
+    case Qt::Key_Up:
+        screen->stepUp();
+        return true;
+    case Qt::Key_Down:
+        screen->stepDown();
+        return true;
+    case Qt::Key_Escape:
+        grid->setFocus();
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -174,23 +225,19 @@ void InvoiceViewScreen::showNumber(qint64 number)
 
 void InvoiceViewScreen::showTyped()
 {
-    const qint64 number = ui->txtInvNo->text().trimmed().toLongLong();
-    bool found = false;
-    if (runCommand([&] { found = m_view.exists(number); }, u"Error"_s) && found)
-        showNumber(number);
+    if (const std::optional<qint64> number = typedNumber(m_view, ui->txtInvNo))
+        showNumber(*number);
 }
 
 void InvoiceViewScreen::stepUp()
 {
-    std::optional<qint64> next;
-    if (runCommand([&] { next = m_view.next(m_shown.number); }, u"Error"_s) && next)
+    if (const std::optional<qint64> next = nextNumber(m_view, m_shown.number))
         showNumber(*next);
 }
 
 void InvoiceViewScreen::stepDown()
 {
-    std::optional<qint64> previous;
-    if (runCommand([&] { previous = m_view.previous(m_shown.number); }, u"Error"_s) && previous)
+    if (const std::optional<qint64> previous = previousNumber(m_view, m_shown.number))
         showNumber(*previous);
 }
 
@@ -256,25 +303,9 @@ bool InvoiceViewScreen::eventFilter(QObject *watched, QEvent *event)
         // The grid moves first; the line's profit follows through currentCellChanged.
         return QWidget::eventFilter(watched, event);
     }
-    if (watched != ui->txtInvNo)
-        return QWidget::eventFilter(watched, event);
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        showTyped();
+    if (watched == ui->txtInvNo && numberFieldKey(this, key, ui->grdLines))
         return true;
-    case Qt::Key_Up:
-        stepUp();
-        return true;
-    case Qt::Key_Down:
-        stepDown();
-        return true;
-    case Qt::Key_Escape:
-        ui->grdLines->setFocus();
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
+    return QWidget::eventFilter(watched, event);
 }
 
 frmInvVw::frmInvVw(QWidget *parent)
@@ -365,23 +396,19 @@ void PurchaseViewScreen::showNumber(qint64 number)
 
 void PurchaseViewScreen::showTyped()
 {
-    const qint64 number = ui->txtCard->text().trimmed().toLongLong();
-    bool found = false;
-    if (runCommand([&] { found = m_view.exists(number); }, u"Error"_s) && found)
-        showNumber(number);
+    if (const std::optional<qint64> number = typedNumber(m_view, ui->txtCard))
+        showNumber(*number);
 }
 
 void PurchaseViewScreen::stepUp()
 {
-    std::optional<qint64> next;
-    if (runCommand([&] { next = m_view.next(m_shown.number); }, u"Error"_s) && next)
+    if (const std::optional<qint64> next = nextNumber(m_view, m_shown.number))
         showNumber(*next);
 }
 
 void PurchaseViewScreen::stepDown()
 {
-    std::optional<qint64> previous;
-    if (runCommand([&] { previous = m_view.previous(m_shown.number); }, u"Error"_s) && previous)
+    if (const std::optional<qint64> previous = previousNumber(m_view, m_shown.number))
         showNumber(*previous);
 }
 
@@ -428,25 +455,9 @@ bool PurchaseViewScreen::eventFilter(QObject *watched, QEvent *event)
         emit closeRequested();
         return true;
     }
-    if (watched != ui->txtCard)
-        return QWidget::eventFilter(watched, event);
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        showTyped();
+    if (watched == ui->txtCard && numberFieldKey(this, key, ui->grdLines))
         return true;
-    case Qt::Key_Up:
-        stepUp();
-        return true;
-    case Qt::Key_Down:
-        stepDown();
-        return true;
-    case Qt::Key_Escape:
-        ui->grdLines->setFocus();
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
+    return QWidget::eventFilter(watched, event);
 }
 
 frmPurchVw::frmPurchVw(QWidget *parent)

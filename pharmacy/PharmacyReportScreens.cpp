@@ -57,6 +57,26 @@ void linkTick(QCheckBox *tick, QWidget *frame)
     QObject::connect(tick, &QCheckBox::toggled, frame, &QWidget::setEnabled);
 }
 
+// "From:" starts at the first of this month, "To:" today.
+void startThisMonth(QDateEdit *from, QDateEdit *to)
+{
+    const QDate today = Clock::today();
+    from->setDate(QDate(today.year(), today.month(), 1));
+    to->setDate(today);
+}
+
+// The item's name shows beside its typed code.
+void linkItemName(QWidget *screen, PharmacyReports &reports, QLineEdit *code, QLabel *name)
+{
+    auto showItemName = [&reports, code, name] {
+        QString found;
+        runCommand([&] { found = reports.itemName(code->text()); }, u"Error"_s);
+        name->setText(found);
+    };
+    QObject::connect(code, &QLineEdit::textChanged, screen, showItemName);
+    QObject::connect(code, &QLineEdit::editingFinished, screen, showItemName);
+}
+
 } // namespace
 
 void fillReportGrid(QTableWidget *grid, const ReportListing &listing)
@@ -122,9 +142,7 @@ frmSale::frmSale(QWidget *parent)
     ui->setupUi(this);
     setObjectName(u"frmSale"_s);
     setWindowTitle(tr("Sale Report"));
-    const QDate today = Clock::today();
-    ui->dtFrom->setDate(QDate(today.year(), today.month(), 1));
-    ui->dtTo->setDate(today);
+    startThisMonth(ui->dtFrom, ui->dtTo);
     ui->tmFrom->setTime(QTime(0, 0, 0));
     ui->tmTo->setTime(QTime(23, 59, 59));
     ui->prgExport->hide();
@@ -145,13 +163,7 @@ frmSale::frmSale(QWidget *parent)
     connect(ui->cmdClose, &QPushButton::clicked, this, &frmSale::closeRequested);
     connect(ui->optSummary, &QRadioButton::toggled, this, &frmSale::switchKind);
     connect(ui->cboPatient->lineEdit(), &QLineEdit::textEdited, this, &frmSale::fillPatients);
-    auto showItemName = [this] {
-        QString name;
-        runCommand([&] { name = m_reports.itemName(ui->txtItem->text()); }, u"Error"_s);
-        ui->lblItemName->setText(name);
-    };
-    connect(ui->txtItem, &QLineEdit::textChanged, this, showItemName);
-    connect(ui->txtItem, &QLineEdit::editingFinished, this, showItemName);
+    linkItemName(this, m_reports, ui->txtItem, ui->lblItemName);
 
     runCommand(
         [this] {
@@ -276,9 +288,7 @@ frmPurchRep::frmPurchRep(QWidget *parent)
     ui->setupUi(this);
     setObjectName(u"frmPurchRep"_s);
     setWindowTitle(tr("Purchase Report"));
-    const QDate today = Clock::today();
-    ui->dtFrom->setDate(QDate(today.year(), today.month(), 1));
-    ui->dtTo->setDate(today);
+    startThisMonth(ui->dtFrom, ui->dtTo);
     ui->prgExport->hide();
     linkTick(ui->chkDate, ui->fraDate);
     linkTick(ui->chkCard, ui->fraCard);
@@ -295,13 +305,7 @@ frmPurchRep::frmPurchRep(QWidget *parent)
     connect(ui->cmdExport, &QPushButton::clicked, this, &frmPurchRep::exportList);
     connect(ui->cmdClose, &QPushButton::clicked, this, &frmPurchRep::closeRequested);
     connect(ui->grdList, &QTableWidget::cellDoubleClicked, this, &frmPurchRep::toggleWide);
-    auto showItemName = [this] {
-        QString name;
-        runCommand([&] { name = m_reports.itemName(ui->txtItem->text()); }, u"Error"_s);
-        ui->lblItemName->setText(name);
-    };
-    connect(ui->txtItem, &QLineEdit::textChanged, this, showItemName);
-    connect(ui->txtItem, &QLineEdit::editingFinished, this, showItemName);
+    linkItemName(this, m_reports, ui->txtItem, ui->lblItemName);
 
     runCommand(
         [this] {

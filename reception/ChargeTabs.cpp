@@ -7,6 +7,7 @@
 #include "DiscountColumn.h"
 #include "KeyFilters.h"
 #include "Messages.h"
+#include "ReceptionScreenParts.h"
 #include "Rights.h"
 #include "Settings.h"
 #include "StatusLine.h"
@@ -42,18 +43,6 @@ bool granted(int section, Flag flag)
     return currentUser().rights.has(section, flag);
 }
 
-QTableWidget *listGrid(QWidget *parent, const QString &name, const QStringList &headers)
-{
-    auto *grid = new QTableWidget(0, int(headers.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(headers);
-    grid->verticalHeader()->hide();
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    return grid;
-}
-
 void fillRow(QTableWidget *grid, int row, const QStringList &cells, const QString &tag)
 {
     for (int c = 0; c < cells.size(); ++c) {
@@ -69,19 +58,6 @@ QString selectedTag(const QTableWidget *grid)
     if (row < 0 || !grid->item(row, 0))
         return {};
     return grid->item(row, 0)->data(TagRole).toString();
-}
-
-QLineEdit *entryField(QWidget *parent, const QString &name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    installFocusHighlight(edit);
-    return edit;
-}
-
-Decimal typedAmount(const QLineEdit *edit)
-{
-    return Decimal::parse(edit->text().trimmed()).value_or(Decimal());
 }
 
 // Print options of a slip: copies and direct printing.

@@ -5,6 +5,7 @@
 #include "DiscountColumn.h"
 #include "KeyFilters.h"
 #include "Messages.h"
+#include "ReceptionScreenParts.h"
 #include "Rights.h"
 #include "Settings.h"
 #include "StatusLine.h"
@@ -36,19 +37,6 @@ constexpr int SerialRole = Qt::UserRole + 1;
 constexpr int DiscountColumn = 5;
 
 const QStringList Specimens {u"."_s, u"Urine"_s, u"Blood"_s};
-
-QLineEdit *entryField(QWidget *parent, const QString &name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    installFocusHighlight(edit);
-    return edit;
-}
-
-Decimal typedAmount(const QLineEdit *edit)
-{
-    return Decimal::parse(edit->text().trimmed()).value_or(Decimal());
-}
 
 bool granted(Flag flag)
 {

@@ -3,6 +3,7 @@
 #include "CommandRunner.h"
 #include "KeyFilters.h"
 #include "Messages.h"
+#include "ReceptionScreenParts.h"
 #include "Rights.h"
 #include "StatusLine.h"
 #include "Workstation.h"
@@ -37,18 +38,6 @@ constexpr std::array<Flag, FindingCount> kFindingFlags {
 bool granted(Flag flag)
 {
     return currentUser().rights.has(LaboratorySection, flag);
-}
-
-QTableWidget *listGrid(QWidget *parent, const QString &name, const QStringList &headers)
-{
-    auto *grid = new QTableWidget(0, int(headers.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(headers);
-    grid->verticalHeader()->hide();
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    return grid;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "InvoiceViewScreen.h"
 #include "ListFillers.h"
 #include "MainWindow.h"
+#include "MedicineRights.h"
 #include "MessageRecorder.h"
 #include "PharmacyReportScreens.h"
 #include "PurchaseScreen.h"
@@ -135,8 +136,7 @@ void tst_PharmacyScreens::init()
     currentUser().id = 1;
     currentUser().name = u"Asma"_s;
     currentUser().rights = {};
-    for (int f = 0; f < FlagCount; ++f)
-        currentUser().rights.set(pharmacy::MedicineSection, Flag(f), true);
+    grantAllMedicineRights();
     m_opened.clear();
     db().exec(u"INSERT INTO Company (ID, Name) VALUES (7, 'Abbott'), (123, 'Getz')"_s);
     db().exec(u"INSERT INTO Supplier (SID, Name, Balance) VALUES (4, 'Medi Traders', 2500.5)"_s);

@@ -4,6 +4,7 @@
 #include "DataHelpers.h"
 #include "DocumentView.h"
 #include "Golden.h"
+#include "MedicineRights.h"
 #include "PharmacyReports.h"
 #include "Schema.h"
 #include "StockCard.h"
@@ -124,8 +125,7 @@ void tst_PharmacyViews::init()
     schema::initDatabase(db(), {u"/tmp/"_s, {}, QDate(2026, 12, 14)});
     Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
     currentUser().rights = {};
-    for (int f = 0; f < FlagCount; ++f)
-        currentUser().rights.set(MedicineSection, Flag(f), true);
+    grantAllMedicineRights();
     db().exec(u"INSERT INTO Company (ID, Name) VALUES (7, 'Abbott'), (123, 'Getz')"_s);
     db().exec(u"INSERT INTO Supplier (SID, Name, Balance) VALUES (4, 'Medi Traders', 2500.5)"_s);
     db().exec(u"INSERT INTO Stock (Code, Name, CMP, Pack) VALUES ('PAN', 'Panadol', 7, 10), "

@@ -4,6 +4,7 @@
 #include "CommandRunner.h"
 #include "DataHelpers.h"
 #include "Golden.h"
+#include "MedicineRights.h"
 #include "Rights.h"
 #include "Schema.h"
 #include "StockFixtures.h"
@@ -95,8 +96,7 @@ void tst_StockPositions::init()
     Clock::setFixed(QDateTime(QDate(2026, 12, 31), QTime(10, 0)));
     currentUser() = {};
     currentUser().id = 3;
-    for (int f = 0; f < FlagCount; ++f)
-        currentUser().rights.set(MedicineSection, Flag(f), true);
+    grantAllMedicineRights();
     Session().ClinicName = u"AL-SHIFA CLINIC"_s;
     Session().ClinicAddress = u"12 Mall Road"_s;
     Session().ClinicPhone = u"042-1234567"_s;

@@ -3,6 +3,7 @@
 // a label print while another workstation prints its own.
 #include "Clock.h"
 #include "DataHelpers.h"
+#include "MedicineRights.h"
 #include "MessageRecorder.h"
 #include "Rights.h"
 #include "Settings.h"
@@ -85,8 +86,7 @@ void tst_StockScreens::init()
     Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
     currentUser() = {};
     currentUser().id = 0;
-    for (int f = 0; f < FlagCount; ++f)
-        currentUser().rights.set(MedicineSection, Flag(f), true);
+    grantAllMedicineRights();
     Session().ClinicName = u"Al-Shifa Clinic"_s;
     db().exec(u"INSERT INTO Company (ID, Name) VALUES (12, 'Getz Pharma'), (123, 'Hilton')"_s);
     db().exec(u"INSERT INTO Supplier (SID, Name) VALUES (5, 'City Traders')"_s);

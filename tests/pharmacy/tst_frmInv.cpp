@@ -2,6 +2,7 @@
 // types at the counter.
 #include "Clock.h"
 #include "DataHelpers.h"
+#include "MedicineRights.h"
 #include "MessageRecorder.h"
 #include "PurchaseCard.h"
 #include "Rights.h"
@@ -111,8 +112,7 @@ void tst_frmInv::init()
     currentUser().id = 1;
     currentUser().name = u"Asma"_s;
     currentUser().rights = {};
-    for (int f = 0; f < FlagCount; ++f)
-        currentUser().rights.set(pharmacy::MedicineSection, Flag(f), true);
+    grantAllMedicineRights();
     Database &db = SharedConnection();
     db.exec(u"INSERT INTO Company (ID, Name) VALUES (7, 'Abbott')"_s);
     db.exec(u"INSERT INTO Supplier (SID, Name, Address, Balance) VALUES "
