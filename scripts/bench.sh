@@ -12,6 +12,7 @@
 #   VIREO_BENCH_SEED_ONLY=1  seed what is missing and stop.
 #   VIREO_BENCH_LOAD=SECONDS after the timings, the load run: 8 counters at once for SECONDS.
 #   VIREO_BENCH_BIN=FILE     run this benchmark program instead of building the release one.
+#   VIREO_BENCH_ADMIN=FILE   the vireo-admin that upgrades a kept database (default: beside it).
 #   VIREO_BENCH_ONLY=PATTERN time only the operations whose name the pattern finds.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -29,9 +30,10 @@ bench=${VIREO_BENCH_BIN:-}
 if [[ -z "$bench" ]]; then
     bash scripts/setup.sh
     cmake --preset release >/dev/null
-    cmake --build --preset release --target vireo-bench >/dev/null
+    cmake --build --preset release --target vireo-bench vireo-admin >/dev/null
     bench=./build/release/bench/vireo-bench
 fi
+admin=${VIREO_BENCH_ADMIN:-$(dirname "$bench")/../tools/vireo-admin}
 tag="${years}y"
 
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
@@ -80,6 +82,11 @@ run_bench() {
     local url=$1 fresh=$2
     local args=(--database "$url" --iterations "$iterations")
     [[ "$fresh" == yes ]] && args+=(--years "$years")
+    # A database kept from an earlier version is brought to the current layout first, as a
+    # workstation's login would do.
+    if [[ "$fresh" == no ]]; then
+        "$admin" --database "$url" upgrade
+    fi
     "$bench" "${args[@]}"
     if [[ "$load" != 0 ]]; then
         "$bench" --database "$url" --iterations 0 --load 8 --seconds "$load"
