@@ -430,6 +430,8 @@ void frmBank::showEntry(EntryTab &entry, qint64 number)
             return;
         }
         entry.number->setText(QString::number(stored->number));
+        // The entry keeps its own date when saved again: the box shows that date.
+        entry.date->setDate(stored->date);
         entry.details->setPlainText(stored->details);
         const Decimal amount = stored->deposit != Decimal() ? stored->deposit : stored->withdrawal;
         entry.amount->setText(amount.toShortString());

@@ -69,6 +69,7 @@ private slots:
     void adjustmentSavesNeedTheRight();
     void savesAreConfirmedInTheStatusLine();
     void enterOnAFocusedButtonPressesIt();
+    void aLoadedEntryShowsItsOwnDate();
 
 private:
     template<typename T> static T *get(QWidget *screen, const char *name)
@@ -855,6 +856,24 @@ void tst_BankScreens::enterOnAFocusedButtonPressesIt()
     save->setEnabled(false);
     QTest::keyClick(save, Qt::Key_Enter);
     QCOMPARE(CountRecords(db(), u"Bank"_s, {}), 1);
+}
+
+void tst_BankScreens::aLoadedEntryShowsItsOwnDate()
+{
+    frmBank screen;
+    addBank(screen, u"First"_s);
+    enter(screen, 1, 0, u"1000"_s);
+    Clock::setFixed(QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
+    frmBank later;
+    get<QTabWidget>(&later, "tabBank")->setCurrentIndex(1);
+    chooseBank(later, "cboDepBank", 0);
+    QCOMPARE(get<QDateEdit>(&later, "dtpDepDate")->date(), QDate(2026, 12, 20));
+    emit get<QTableWidget>(&later, "grdDepEntries")->cellDoubleClicked(0, 1);
+    QCOMPARE(get<QDateEdit>(&later, "dtpDepDate")->date(), QDate(2026, 12, 14));
+    get<QLineEdit>(&later, "txtDepAmount")->setText(u"1100"_s);
+    click(&later, "cmdDepSave");
+    QVERIFY(m_messages->shown.isEmpty());
+    QCOMPARE(db().scalar(u"SELECT Dat FROM BStat WHERE NBR = 1"_s)->toDate(), QDate(2026, 12, 14));
 }
 
 QTEST_MAIN(tst_BankScreens)
