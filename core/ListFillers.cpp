@@ -78,21 +78,6 @@ void append(Database &db, const QString &query, const QVariantList &values, List
     runCommand([&] { addItems(list, readItems(db, query, values, 2, codeAndName, blankFirst)); });
 }
 
-// A column's heading as the query spells it (its alias, or its first mention), so that both
-// engines show the same text: PostgreSQL reports unquoted names in lower case.
-QString headingAsWritten(const QString &query, const QString &field)
-{
-    const QString name = QRegularExpression::escape(field);
-    const auto options = QRegularExpression::CaseInsensitiveOption;
-    const QRegularExpression alias(u"\\bAS\\s+\"?("_s + name + u")\"?(?!\\w)"_s, options);
-    if (const auto match = alias.match(query); match.hasMatch())
-        return match.captured(1);
-    const QRegularExpression mention(u"(?<![\\w$])("_s + name + u")(?!\\w)"_s, options);
-    if (const auto match = mention.match(query); match.hasMatch())
-        return match.captured(1);
-    return field;
-}
-
 // A cell's text: numbers of a decimal column without trailing zeros ("150", "12.5"), as the
 // embedded engine gives them; PostgreSQL gives every decimal place of the column.
 QString cellText(const QVariant &value, const QSqlField &field)
@@ -107,6 +92,19 @@ QString cellText(const QVariant &value, const QSqlField &field)
 }
 
 } // namespace
+
+QString headingAsWritten(const QString &query, const QString &field)
+{
+    const QString name = QRegularExpression::escape(field);
+    const auto options = QRegularExpression::CaseInsensitiveOption;
+    const QRegularExpression alias(u"\\bAS\\s+\"?("_s + name + u")\"?(?!\\w)"_s, options);
+    if (const auto match = alias.match(query); match.hasMatch())
+        return match.captured(1);
+    const QRegularExpression mention(u"(?<![\\w$])("_s + name + u")(?!\\w)"_s, options);
+    if (const auto match = mention.match(query); match.hasMatch())
+        return match.captured(1);
+    return field;
+}
 
 void FillList(Database &db, const QString &query, const QVariantList &values, QComboBox *list,
     bool codeAndName, bool blankFirst)

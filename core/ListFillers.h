@@ -28,6 +28,10 @@ void AppendList(Database &db, const QString &query, const QVariantList &values, 
 void AppendList(Database &db, const QString &query, const QVariantList &values, QListWidget *list,
     bool codeAndName, bool blankFirst);
 
+// A column's heading as the query spells it (its alias, or its first mention), so that both
+// engines show the same text: PostgreSQL reports unquoted names in lower case.
+QString headingAsWritten(const QString &query, const QString &field);
+
 // Fills a grid: column 0 a hidden serial "S.NO", then the query's columns headed by their
 // names; nulls shown as 0.
 void FillGrid(Database &db, const QString &query, const QVariantList &values, QTableWidget *grid);

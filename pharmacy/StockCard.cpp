@@ -2,6 +2,7 @@
 
 #include "CommandRunner.h"
 #include "DataHelpers.h"
+#include "ListFillers.h"
 #include "Settings.h"
 #include "StockLedger.h"
 #include "db/NumberAllocator.h"
@@ -41,6 +42,14 @@ qint64 typedWhole(const QString &text, const QString &caption)
             StockCard::tr("%1 \"%2\" is not a whole number. Nothing was saved.")
                 .arg(caption, text.trimmed()));
     return *value;
+}
+
+// The list's columns spelled as its query writes them, on both engines.
+report::ReportData withHeadingsAsWritten(report::ReportData data, const QString &query)
+{
+    for (QString &column : data.columns)
+        column = headingAsWritten(query, column);
+    return data;
 }
 
 } // namespace
@@ -263,7 +272,8 @@ report::ReportData StockCard::itemList(const QString &nameText, qint64 company)
         sql += u" AND CMP = ?"_s;
         values << company;
     }
-    return report::ReportData::fromQuery(m_db, sql + u" ORDER BY Name, SNO"_s, values);
+    return withHeadingsAsWritten(
+        report::ReportData::fromQuery(m_db, sql + u" ORDER BY Name, SNO"_s, values), sql);
 }
 
 void StockCard::saveListRow(const ListEdit &loaded, const ListEdit &edited)
@@ -391,7 +401,8 @@ report::ReportData StockCard::minimumList(const QString &nameText, qint64 compan
         sql += u" AND "_s + m_db.dialect().likePredicate(u"Name"_s);
         values << Dialect::containsPattern(nameText);
     }
-    return report::ReportData::fromQuery(m_db, sql + u" ORDER BY SNO"_s, values);
+    return withHeadingsAsWritten(
+        report::ReportData::fromQuery(m_db, sql + u" ORDER BY SNO"_s, values), sql);
 }
 
 void StockCard::setMinimumQuantity(qint64 sno, const QString &typed)

@@ -101,6 +101,7 @@ private slots:
     void aListEditWritesOnlyItsCellsOverWhatItShowed();
     void refreshOnConsistentDataChangesNothing();
     void searchesMatchWildcardsAsThemselves();
+    void listHeadingsAreSpelledAsTheQueryWritesThem();
     void expiryCountAndReport();
     void alertDaysLiveInTheirOwnColumn();
     void stockValuesAreExact();
@@ -465,6 +466,18 @@ void tst_StockCard::searchesMatchWildcardsAsThemselves()
     QCOMPARE(names(card().itemList(u"zinc"_s, 1)), (QStringList {u"Zinc 100%"_s, u"Zinc 1000"_s}));
     QCOMPARE(names(card().itemList({}, 2)), (QStringList {u"Vit_D"_s, u"VitAD"_s}));
     QCOMPARE(card().minimumList(u"_"_s, 2).rows.size(), 1);
+}
+
+void tst_StockCard::listHeadingsAreSpelledAsTheQueryWritesThem()
+{
+    // PostgreSQL names unquoted columns in lower case; both engines head the lists alike.
+    card().save(item(u"1"_s, u"Zinc"_s, 1), {}, false);
+    QCOMPARE(card().itemList({}, AllCompanies).columns,
+        (QStringList {u"SNO"_s, u"Code"_s, u"Name"_s, u"Retail"_s, u"Cost"_s, u"CDisc"_s, u"TP"_s,
+            u"Disc"_s, u"Stax"_s, u"cmp"_s, u"OpQty"_s, u"OpUnits"_s, u"Qty"_s, u"Units"_s,
+            u"Pack"_s}));
+    QCOMPARE(card().minimumList({}, 1).columns,
+        (QStringList {u"SNO"_s, u"Code"_s, u"Name"_s, u"MinQty"_s}));
 }
 
 void tst_StockCard::expiryCountAndReport()
