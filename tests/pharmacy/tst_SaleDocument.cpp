@@ -1038,6 +1038,9 @@ void tst_SaleDocument::receipts()
             rowsOf(u"SELECT * FROM PAccount"_s) + rowsOf(u"SELECT * FROM InvoiceR"_s);
     };
     db().exec(u"INSERT INTO Users (UID, Name, Act) VALUES (1, 'Asma', 1)"_s);
+    // A name longer than its column wraps, and the lines below it move down.
+    db().exec(u"UPDATE Invoice SET Name = 'Panadol Extra 500mg Tablets' WHERE Code = '101'"_s);
+    db().exec(u"UPDATE InvoiceR SET Name = 'Panadol Extra 500mg Tablets' WHERE Code = '101'"_s);
     Session().ClinicName = u"AL-SHIFA CLINIC"_s;
     Session().ClinicAddress = u"12 Mall Road"_s;
     Session().ClinicPhone = u"042-1234567"_s;
@@ -1218,6 +1221,7 @@ void tst_SaleDocument::storedCountsEqualAFullRecount()
     QCOMPARE(StockLedger(db()).refreshAll(), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_SaleDocument)
+// Receipts lay their text out with fonts, which need a GUI application.
+QTEST_MAIN(tst_SaleDocument)
 
 #include "tst_SaleDocument.moc"
